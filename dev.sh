@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# ./dev.sh run   install what is missing, build, start the program
+# ./dev.sh test  install what is missing, build, run every test
+# ./dev.sh sim   like run, but with the simulated devices (ESCDESK_SIM picks one)
+# ./dev.sh bench like test, then run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+
+BUILD_DIR=${BUILD_DIR:-build}
+PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev libgl-dev
+  libhidapi-dev libudev-dev libsqlite3-dev
+  googletest libgtest-dev libbenchmark-dev
+  xvfb xauth
+)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq </dev/null
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+}
+
+build() {
+  install_missing
+  if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+  cmake --build "$BUILD_DIR" -j "$(nproc)"
+}
+
+# Without a display (a server, CI) the window is drawn offscreen.
+gui_env() {
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "No display found: running with QT_QPA_PLATFORM=offscreen" >&2
+    export QT_QPA_PLATFORM=offscreen
+  fi
+}
+
+cmd=${1:-run}
+case "$cmd" in
+  run)
+    build; gui_env
+    exec "$BUILD_DIR/bin/escdesk" ;;
+  sim)
+    build; gui_env
+    exec "$BUILD_DIR/bin/escdesk-sim" ;;
+  test)
+    build
+    ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" </dev/null ;;
+  bench)
+    build
+    for b in "$BUILD_DIR"/bin/bench_*; do [ -x "$b" ] && "$b"; done ;;
+  *)
+    echo "usage: $0 run|test|sim|bench" >&2; exit 2 ;;
+esac

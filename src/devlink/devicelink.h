@@ -1,0 +1,166 @@
+#pragma once
+// The device conversation without any window: HID transport, frame senders,
+// answer receivers, block transfers and the device information read. The
+// main window derives from it and supplies the hooks; tests derive from it
+// with a small host of their own and talk to the simulated devices.
+
+#include "devicekind.h"
+#include "escinfo.h"
+#include "family.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+struct hid_device_;
+struct hid_device_info;
+
+// Protocol-B answer a receiver expects next.
+enum BusState : int32_t {
+    BusConnect = 0,
+    BusRestoreDefaults = 1,
+    BusDisconnect = 2,
+    BusGetInfo = 4,
+    BusReadSettings = 5,
+    BusChunkWrite = 6,
+    BusBootData = 7,
+    BusBootEntry = 8,
+    BusBlockStart = 9,
+    BusBlockEnd = 10,
+    BusImageTail = 11,
+    BusMaxValues = 12,
+    BusLibraryVersion = 13,
+    BusLibraryVersionSet = 14,
+    BusFileQuery = 16,
+    BusCurvePoints = 17,
+    BusFileData = 18,
+};
+
+class DeviceLink {
+public:
+    static constexpr int ImageSize = 16384;
+    static constexpr int MaxSlots = 12;
+    static constexpr int ReportSize = 65;
+
+    DeviceLink();
+    virtual ~DeviceLink();
+    DeviceLink(const DeviceLink&) = delete;
+    DeviceLink& operator=(const DeviceLink&) = delete;
+
+    // ---- transport -------------------------------------------------------
+    bool DeviceWrite(const uint8_t* data, int length, int timeoutMs);
+    bool DeviceRead(uint8_t* out, int capacity, int* lengthOut, uint32_t timeoutMs);
+    void Delay(uint32_t ms);
+
+    // Enumeration steps 1 to 3: free the old list, walk all HID devices,
+    // fill the slots with the matching ones, select slot 0. Returns the count.
+    int EnumerateMatchingDevices();
+    bool IsDeviceListed() const { return !m_listedDevices.isEmpty(); }
+    void ClearDeviceList();
+    // Opens m_devicePath; report lengths become 0 when that fails.
+    bool OpenSelectedDevice();
+    void CloseDevice();
+    // hid_close (when open), hid_exit, hid_init; handle cleared.
+    void ResetHidLibrary();
+    bool IsDeviceOpen() const { return m_hidDevice != nullptr; }
+
+    // ---- senders (non-zero when the frame went out) ------------------------
+    int SendCommand(uint8_t command);
+    int SendCommandA(uint8_t command);
+    int SendCommandB(uint8_t command);
+    int SendLinkCommand(uint8_t command, uint8_t argument);
+    int WriteFileLibraryVersion(int length, const uint8_t* text);
+    int QueryCardFile(int length, const uint8_t* fileName);
+
+    // ---- receivers: 0 expected answer, 1 wrong answer, 2 no answer ---------
+    int AwaitAck(uint8_t command, int timeoutMs);
+    int AwaitBlockAck(uint8_t command, int timeoutMs);
+    int AwaitAckFast(uint8_t command);
+    int AwaitAckFlags(uint8_t command, int timeoutMs);
+    int AwaitWriteAckB(uint8_t function, uint8_t registerHigh, uint8_t registerLow, int timeoutMs);
+    int AwaitPacketStatus(int timeoutMs);
+    int AwaitMaxValues(int timeoutMs);
+    int AwaitFileLibraryVersion(int timeoutMs);
+    int AwaitFileQueryReply();
+
+    // ---- block transfers ---------------------------------------------------
+    // `out` holds `capacity` bytes; a device answer that would land outside
+    // it fails the read.
+    bool GetParameter(uint8_t command, uint8_t* out, int capacity);
+    int WriteBlocksA(uint8_t command, const uint8_t* data, int waitMs, int length);
+    int WriteSettingsB(uint8_t command, const uint8_t* data, int waitMs, int length);
+
+    // ---- device information ------------------------------------------------
+    QString GetInformation(int connecting);
+    void SetImageLayout();
+
+    // ---- state (names as the rest of the program uses them) ----------------
+    // transport
+    hid_device_* m_hidDevice = nullptr;
+    hid_device_info* m_hidDeviceInfo = nullptr;
+    QStringList m_listedDevices;   // what DevListBox lists: one entry per matching device
+    std::array<QByteArray, MaxSlots> m_devicePaths{};
+    std::array<int32_t, MaxSlots> m_inputLengths{};
+    std::array<int32_t, MaxSlots> m_outputLengths{};
+    QByteArray m_devicePath;
+    int32_t m_inputReportLength = 0;
+    int32_t m_outputReportLength = 0;
+
+    // frame state
+    bool m_protocolA = true;
+    uint8_t m_frameHeader = 0xAB;
+    uint8_t m_frameTrailer = 0xBA;
+    char m_deviceAddress = 'd';
+    int32_t m_busState = BusConnect;
+    int32_t m_registerOffset = 0;
+    bool m_countLayout = false;
+    bool m_hasModeTable = false;
+    bool m_advancedCurves = false;
+    std::array<bool, 8> m_channelPresent{};
+
+    // connection flags
+    bool m_connected = false;
+    bool m_connecting = false;
+    bool m_upgrading = false;
+    bool m_hSending = false;
+    bool m_reading = false;
+
+    // device texts and buffers
+    EscInfo m_escInfo;
+    EscInfo m_cardInfo;
+    std::vector<uint8_t> m_paramImage = std::vector<uint8_t>(ImageSize, 0);
+    ImageLayout m_layout;   // m_settingsStart .. m_defaultsOffset
+    std::array<uint8_t, 16> m_infobuf{};
+    std::array<uint8_t, 16> m_idbuf{};
+    std::array<uint8_t, 32> m_maxValues{};
+    std::array<uint8_t, 256> m_curvePoints{};
+
+protected:
+    // ---- what the link needs from the window it serves ----------------------
+    // Keep window messages flowing during every wait.
+    virtual void PumpMessages() {}
+    virtual DeviceKind CheckedDevice() const { return DeviceKind::EscSpeedController; }
+    virtual bool IsScanning() const { return false; }
+    // Index selected in the mode selector cbMode; -1 when there is none.
+    virtual int ModeSelectorIndex() const { return -1; }
+    // Progress window of the running operation (no-ops when none is shown).
+    virtual void ShowProgressWindow() {}
+    virtual void AdvanceProgress(int /*amount*/) {}
+    virtual void SetProgressPosition(int /*value*/) {}
+    // Blink of the transfer indicator (Circle2).
+    virtual void SetTransferBlink(bool /*on*/) {}
+    virtual void SetWaitCursor(bool /*on*/) {}
+    virtual void EnableMainWindow() {}
+    virtual bool IsDoubleHardware() { return false; }
+    // The HID library failed during a read: the window resets its display and
+    // enumerates again. The link has already reset the library.
+    virtual void OnReadFailure() {}
+    virtual void DeviceListChanged() {}
+
+private:
+    int WriteFrame(const uint8_t* frame, int length);
+};

@@ -1,0 +1,2 @@
+target_sources(escdesk_app PRIVATE
+)

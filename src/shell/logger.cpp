@@ -1,0 +1,185 @@
+#include "logger.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <ctime>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace {
+
+DebugSink g_debugSink = nullptr;
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+std::string LocalTimeText(const char* format)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buffer[64];
+    const size_t n = std::strftime(buffer, sizeof buffer, format, &tm);
+    return std::string(buffer, n);
+}
+#pragma GCC diagnostic pop
+
+const char* BaseName(const char* path)
+{
+    const char* base = path;
+    for (const char* p = path; p && *p; ++p)
+        if (*p == '/' || *p == '\\') base = p + 1;
+    return base ? base : "";
+}
+
+// When the file system keeps no birth time, the last status change stands in.
+std::chrono::system_clock::time_point CreationTime(const QString& path)
+{
+    const QFileInfo info(path);
+    QDateTime t = info.birthTime();
+    if (!t.isValid()) t = info.metadataChangeTime();
+    return std::chrono::system_clock::time_point(std::chrono::milliseconds(t.toMSecsSinceEpoch()));
+}
+
+std::unique_ptr<SimpleLogger>& LoggerSlot()
+{
+    static std::unique_ptr<SimpleLogger> logger;
+    return logger;
+}
+
+std::ofstream& DebugFile()
+{
+    static std::ofstream file;
+    return file;
+}
+
+} // namespace
+
+SimpleLogger::SimpleLogger(int retentionDays_) : retentionDays(retentionDays_)
+{
+    if (!IsDirectory("logs")) QDir().mkdir(QStringLiteral("logs"));
+    m_path = "logs/log_" + CurrentDateText() + ".txt";
+    file.open(m_path, std::ios::out | std::ios::app);
+    if (!file.is_open()) throw std::runtime_error("Unable to create or open log file: " + m_path);
+    PurgeOldLogs("logs");
+}
+
+SimpleLogger::~SimpleLogger()
+{
+    if (file.is_open()) {
+        file.flush();
+        file.close();
+    }
+}
+
+bool SimpleLogger::IsDirectory(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string SimpleLogger::CurrentDateText() { return LocalTimeText("%Y-%m-%d"); }
+
+std::string SimpleLogger::CurrentTimestampText() { return LocalTimeText("%Y-%m-%d %X"); }
+
+int SimpleLogger::DaysBetween(std::chrono::system_clock::time_point from,
+                              std::chrono::system_clock::time_point to)
+{
+    using namespace std::chrono;
+    return static_cast<int>(duration_cast<hours>(to - from).count() / 24);
+}
+
+void SimpleLogger::Log(const std::string& message, const char* sourceFile, int line)
+{
+    if (!file.is_open()) throw std::runtime_error("Log file could not be opened.");
+    const std::string text = "[" + CurrentTimestampText() + "] File: " + BaseName(sourceFile) +
+                             ", Line: " + std::to_string(line) + " - " + message;
+    file << text << '\n';
+    file.flush();
+    DebugOutput(QString::fromLocal8Bit(text.c_str()));
+}
+
+void SimpleLogger::PurgeOldLogs(const std::string& folder)
+{
+    const QDir dir(QString::fromLocal8Bit(folder.c_str()));
+    const auto now = std::chrono::system_clock::now();
+    const QStringList names = dir.entryList({QStringLiteral("log_*.txt")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        f.close();
+        // A creation time in the future (clock set back) counts as new.
+        if (DaysBetween(CreationTime(path), now) > retentionDays) QFile::remove(path);
+    }
+}
+
+SimpleLogger& GetLogger(int retentionDays)
+{
+    auto& slot = LoggerSlot();
+    if (!slot) slot = std::make_unique<SimpleLogger>(retentionDays);
+    return *slot;
+}
+
+void LogLine(SimpleLogger& logger, const QString& message, const char* file, int line)
+{
+    logger.Log(message.toLocal8Bit().toStdString(), file, line);
+}
+
+void TryLogLine(const QString& message, const char* file, int line)
+{
+    try {
+        LogLine(GetLogger(7), message, file, line);
+    } catch (...) {
+        // The log is a trace, never a reason to stop.
+    }
+}
+
+void OpenLogFile(const char* name)
+{
+    std::ofstream& f = DebugFile();
+    f.open(name, std::ios::out | std::ios::app);
+    if (!f.is_open()) throw std::runtime_error("Unable to open log file.");
+}
+
+void FlushLog()
+{
+    std::ofstream& f = DebugFile();
+    if (f.is_open()) f.flush();
+}
+
+QString LogTimestamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+}
+
+QString LogLevelName(int level)
+{
+    switch (level) {
+    case 0: return QStringLiteral("DEBUG");
+    case 1: return QStringLiteral("INFO");
+    case 2: return QStringLiteral("WARN");
+    case 3: return QStringLiteral("ERROR");
+    default: return QStringLiteral("UNKNOWN");
+    }
+}
+
+void LogMessage(int level, const QString& message)
+{
+    DebugOutput(LogTimestamp() + QStringLiteral(" [") + LogLevelName(level) + QStringLiteral("] ") + message);
+}
+
+void SetDebugOutputSink(DebugSink sink) { g_debugSink = sink; }
+
+void DebugOutput(const QString& line)
+{
+    if (g_debugSink) {
+        g_debugSink(line);
+        return;
+    }
+    const QByteArray bytes = line.toLocal8Bit();
+    std::fprintf(stderr, "%s\n", bytes.constData());
+}

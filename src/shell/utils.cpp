@@ -1,0 +1,264 @@
+#include "utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+int HtoD(const char* hexText, uint8_t* out, int capacity)
+{
+    const size_t n = hexText ? std::strlen(hexText) : 0;
+    if (n <= 1) return -1;
+    if (n % 2 != 0) return -2;
+    if (n / 2 > static_cast<size_t>(capacity < 0 ? 0 : capacity)) return -3;
+    for (size_t i = 0; i < n / 2; ++i) {
+        const int hi = HexDigitValue(hexText[2 * i]);
+        const int lo = HexDigitValue(hexText[2 * i + 1]);
+        if (hi < 0 || lo < 0) return -1;
+        out[i] = static_cast<uint8_t>(hi * 16 + lo);
+    }
+    return static_cast<int>(n / 2);
+}
+
+int BytesToHex(const uint8_t* data, int length, char* out)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    if (length <= 0) {
+        out[0] = '\0';
+        return 0;
+    }
+    for (int i = 0; i < length; ++i) {
+        out[2 * i] = digits[data[i] >> 4];
+        out[2 * i + 1] = digits[data[i] & 0x0F];
+    }
+    out[2 * length] = '\0';
+    return 2 * length;
+}
+
+QByteArray BytesToHexString(const void* data, int length)
+{
+    if (length <= 0) return {};
+    return QByteArray(static_cast<const char*>(data), length).toHex().toUpper();
+}
+
+namespace {
+
+// One-character delimiter, strict: every delimiter ends a part, empty parts stay,
+// a part opening with a double quote is a quoted text ("" inside is one quote).
+QStringList SplitStrict(QChar delimiter, const QString& text)
+{
+    QStringList parts;
+    const int n = text.size();
+    int p = 0;
+    while (p < n) {
+        QString part;
+        if (text[p] == u'"') {
+            ++p;
+            while (p < n) {
+                if (text[p] == u'"') {
+                    if (p + 1 < n && text[p + 1] == u'"') {
+                        part += u'"';
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                part += text[p++];
+            }
+        } else {
+            const int start = p;
+            while (p < n && text[p] != delimiter) ++p;
+            part = text.mid(start, p - start);
+        }
+        parts << part;
+        if (p < n && text[p] == delimiter) {
+            ++p;
+            if (p == n) parts << QString();
+        }
+    }
+    return parts;
+}
+
+QStringList SplitLong(const QString& delimiter, const QString& text, int limit)
+{
+    QStringList parts;
+    QString rest = text;
+    for (;;) {
+        const int at = rest.indexOf(delimiter);
+        const bool lastAllowed = limit > 0 && parts.size() + 1 == limit;
+        if (at < 0 || lastAllowed) {
+            parts << rest;
+            break;
+        }
+        parts << rest.left(at);
+        rest = rest.mid(at + delimiter.size());
+    }
+    if (limit > 0) {
+        while (parts.size() < limit) parts << QString();
+    } else if (limit == 0) {
+        while (!parts.isEmpty() && parts.last().isEmpty()) parts.removeLast();
+    }
+    return parts;
+}
+
+float ReadSingle(const QString& text)
+{
+    double v = 0;
+    if (!ParseDecimal(text, &v))
+        throw ValueListError(QStringLiteral("'%1' is not a valid number").arg(text).toStdString());
+    return static_cast<float>(v);
+}
+
+// Two decimals, as whole hundredths, so both ends of a range compare at one rounding.
+long long Hundredths(float v)
+{
+    return std::llround(static_cast<double>(v) * 100.0);
+}
+
+void AddRange(const QString& entry, QStringList& out)
+{
+    const QStringList s = SplitStrict(u'/', entry);
+    const QStringList r = SplitStrict(u'-', s.value(0));
+    if (r.size() < 2) {
+        out << r.value(0);
+        return;
+    }
+    if (s.size() < 2)
+        throw ValueListError(QStringLiteral("range '%1' has no step").arg(entry).toStdString());
+    const float from = ReadSingle(r[0]);
+    const float to = ReadSingle(r[1]);
+    const float step = ReadSingle(s[1]);
+    if (Hundredths(from) > Hundredths(to)) return;
+    if (!(step > 0.0f))
+        throw ValueListError(QStringLiteral("range '%1' has a step of 0 or less").arg(entry).toStdString());
+    const double count = (static_cast<double>(to) - from) / step;
+    if (count + out.size() > MaxValueListEntries)
+        throw ValueListError(QStringLiteral("range '%1' is too long").arg(entry).toStdString());
+    for (float v = from; Hundredths(v) <= Hundredths(to); v = static_cast<float>(v + step))
+        out << FormatFixed(v, 1);
+}
+
+} // namespace
+
+QStringList SplitText(const QString& delimiter, const QString& text, int limit)
+{
+    if (delimiter.isEmpty()) return text.isEmpty() ? QStringList() : QStringList{text};
+    if (delimiter.size() == 1) return SplitStrict(delimiter[0], text);
+    return SplitLong(delimiter, text, limit);
+}
+
+QStringList ExpandValueList(const QString& spec)
+{
+    QStringList out;
+    if (spec.isEmpty()) return out;
+    if (spec.contains(u'|')) {
+        for (const QString& entry : SplitStrict(u'|', spec)) {
+            if (entry.contains(u'-') && entry.contains(u'/'))
+                AddRange(entry, out);
+            else
+                out << entry;
+        }
+    } else {
+        AddRange(spec, out);
+    }
+    return out;
+}
+
+std::string ByteToBinaryText(int value)
+{
+    std::string text(8, '0');
+    for (int k = 0; k < 8; ++k)
+        if (value & (1 << k)) text[k] = '1';
+    return text;
+}
+
+bool TestBit(int value, int bit)
+{
+    const unsigned shift = static_cast<unsigned>(((bit % 32) + 32) % 32);
+    return (static_cast<uint32_t>(value) >> shift) & 1u;
+}
+
+void ListIniFiles(const QString& folder, QStringList& out)
+{
+    QDir dir(folder);
+    if (!dir.exists()) return;
+    const QStringList names = dir.entryList({QStringLiteral("*.ini")},
+                                            QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) out << dir.filePath(name);
+}
+
+QByteArray ReadWholeFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()).toStdString());
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError) return {};
+    return data;
+}
+
+std::string AnsiToUtf8(const std::string& text)
+{
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())).toUtf8().toStdString();
+}
+
+std::wstring Utf8ToWide(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdWString();
+}
+
+std::string WideToAnsi(const std::wstring& text)
+{
+    return QString::fromStdWString(text).toLocal8Bit().toStdString();
+}
+
+std::string Utf8ToAnsi(const std::string& text)
+{
+    return WideToAnsi(Utf8ToWide(text));
+}
+
+std::string FormatText(const char* format, ...)
+{
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0) return {};
+    return std::string(buffer);
+}
+
+bool ParseDecimal(const QString& text, double* value)
+{
+    bool ok = false;
+    const QString t = text.trimmed();
+    double v = QLocale::system().toDouble(t, &ok);
+    if (!ok) v = QLocale::c().toDouble(t, &ok);
+    if (ok && value) *value = v;
+    return ok;
+}
+
+QString FormatFixed(double value, int decimals)
+{
+    return QLocale::system().toString(value, 'f', decimals).remove(QLocale::system().groupSeparator());
+}
+
+bool ParseDecimalInt(const QString& text, int* value)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok, 10);
+    if (ok && value) *value = v;
+    return ok;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Text, hex and value-list helpers shared by every subsystem.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// A definition text (value list, range) that cannot be expanded.
+class ValueListError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Hex text to bytes. Returns the byte count; -1 for a text shorter than two
+// characters or holding a non-hex digit, -2 for an odd length, -3 when the
+// bytes would not fit into `capacity` (nothing is written then).
+int HtoD(const char* hexText, uint8_t* out, int capacity);
+int HexDigitValue(char c);
+// Two upper-case digits per byte and a terminating zero; returns 2 x length.
+int BytesToHex(const uint8_t* data, int length, char* out);
+QByteArray BytesToHexString(const void* data, int length);
+
+QStringList SplitText(const QString& delimiter, const QString& text, int limit);
+// Throws ValueListError for an unreadable range, a step of 0 or less, or a
+// range that would expand past MaxValueListEntries options.
+QStringList ExpandValueList(const QString& spec);
+constexpr int MaxValueListEntries = 10000;
+
+std::string ByteToBinaryText(int value);
+bool TestBit(int value, int bit);
+
+void ListIniFiles(const QString& folder, QStringList& out);
+// Throws std::runtime_error when the file cannot be opened; a read failure gives an empty array.
+QByteArray ReadWholeFile(const QString& path);
+
+// Code-page conversions. The "ANSI" code page is the locale's (UTF-8 on current systems).
+std::string AnsiToUtf8(const std::string& text);
+std::wstring Utf8ToWide(const std::string& text);
+std::string WideToAnsi(const std::wstring& text);
+std::string Utf8ToAnsi(const std::string& text);
+
+// printf-style formatting, cut to its first 255 characters.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Decimal numbers in the user's regional format; the C format is accepted too,
+// since the side files are written with a decimal point.
+bool ParseDecimal(const QString& text, double* value);
+QString FormatFixed(double value, int decimals);
+// Whole decimal integer with optional sign, as the definition texts hold them.
+bool ParseDecimalInt(const QString& text, int* value);

@@ -1,0 +1,70 @@
+#include "sample_resources.h"
+
+#include "devicedb_fixture.h"
+
+#include <QDir>
+
+namespace {
+
+struct SampleDevice {
+    const char* model;
+    const char* hardware;
+    // Batches of the version INI, oldest batch first; every version is a database row.
+    QList<QStringList> batches;
+    QStringList betaFlagged;
+    QString down2;
+};
+
+// The simulated units: the program card and every controller behind the simulated adapters.
+const QList<SampleDevice>& SampleDevices()
+{
+    static const QList<SampleDevice> devices = {
+        {"TUNECARD", "QXPCardV1.0", {{"1.0.0", "1.1.0", "1.2.0"}}, {}, {}},
+        {"ROAD_ESC", "DROVANETH_456_V1.0", {{"1.0.0", "1.1.0"}, {"1.2.0", "1.2.1", "1.3.0", "1.4.0A"}}, {}, "1.1.0"},
+        {"Corvelle_V4", "CV4_60A", {{"4.1.0", "4.1.2", "4.2.0"}}, {}, {}},
+        {"MARINE_ESC", "MX_120A", {{"2.0.1", "2.0.3", "2.1.0"}}, {}, {}},
+        {"AERO_UNIT_V2", "AU2_40A", {{"2.1.0", "2.2.0", "2.3.0BETA"}}, {"2.3.0BETA"}, {}},
+        {"Corvelle_V5", "CV5_80A", {{"5.0.2", "5.1.0", "5.2.0"}}, {}, {}},
+        {"Corvelle_HV_V4", "CVHV4_120A", {{"4.3.0", "4.3.1", "4.4.0"}}, {}, {}},
+    };
+    return devices;
+}
+
+QByteArray SampleImage(const SampleDevice& d, const QString& version)
+{
+    // Placeholder bytes until real firmware containers are generated.
+    return QByteArray("sample firmware ") + d.model + ' ' + d.hardware + ' ' + version.toUtf8();
+}
+
+} // namespace
+
+QStringList SampleResourceFiles()
+{
+    return {QString::fromLatin1(SampleDatabaseName), QStringLiteral("escdesk_version_control.ini"),
+            QStringLiteral("version_control.xml"), QStringLiteral("double.ini"), QStringLiteral("parallel_table.ini")};
+}
+
+bool WriteSampleResources(const QString& folder, QString* error)
+{
+    const QDir dir(folder);
+    FixtureDatabase db;
+    db.dbVersionName = QString::fromLatin1(SampleDatabaseVersion);
+    VersionControlFixture ini;
+    for (const SampleDevice& d : SampleDevices()) {
+        FixtureHardware hw{QString::fromUtf8(d.hardware), {}};
+        for (qsizetype b = 0; b < d.batches.size(); ++b) {
+            for (const QString& v : d.batches[b]) hw.firmware.append({v, SampleImage(d, v)});
+            ini.AddBatch(d.model, d.hardware, d.batches[b], d.betaFlagged, b == 1 ? d.down2 : QString());
+        }
+        db.models.append({QString::fromUtf8(d.model), {hw}});
+    }
+    if (!WriteDeviceDatabase(dir.filePath(SampleDatabaseName), db, error)) return false;
+    bool ok = ini.Save(dir.filePath(QStringLiteral("escdesk_version_control.ini")));
+    ok = ok && WriteVersionXml(folder, QString::fromLatin1(SampleDatabaseVersion));
+    ok = ok && WriteDoubleIni(folder, {QStringLiteral("CVHV4_120A")});
+    ok = ok && WriteParallelTable(folder, {{QStringLiteral("CV4_60A"), QStringLiteral("Corvelle V4 60A")},
+                                           {QStringLiteral("CV5_80A"), QStringLiteral("Corvelle V5 80A")},
+                                           {QStringLiteral("CVHV4_120A"), QStringLiteral("Corvelle HV V4 120A")}});
+    if (!ok && error) *error = QStringLiteral("cannot write the side files in %1").arg(folder);
+    return ok;
+}

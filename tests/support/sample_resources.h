@@ -1,0 +1,14 @@
+#pragma once
+// The sample device database and side files shipped in resources/, so the
+// program run with the simulated devices shows a firmware list. Written by
+// escdesk_make_sample_resources; a test checks the shipped copies against it.
+
+#include <QString>
+#include <QStringList>
+
+inline constexpr char SampleDatabaseName[] = "escdesk_settings.db3";
+inline constexpr char SampleDatabaseVersion[] = "2024-03-18";
+
+// The file names WriteSampleResources writes into a folder.
+QStringList SampleResourceFiles();
+bool WriteSampleResources(const QString& folder, QString* error = nullptr);

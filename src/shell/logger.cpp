@@ -83,7 +83,8 @@ bool SimpleLogger::IsDirectory(const std::string& path)
 
 std::string SimpleLogger::CurrentDateText() { return LocalTimeText("%Y-%m-%d"); }
 
-std::string SimpleLogger::CurrentTimestampText() { return LocalTimeText("%Y-%m-%d %X"); }
+// Not "%X": in many locales that is a 12-hour time with AM/PM.
+std::string SimpleLogger::CurrentTimestampText() { return LocalTimeText("%Y-%m-%d %H:%M:%S"); }
 
 int SimpleLogger::DaysBetween(std::chrono::system_clock::time_point from,
                               std::chrono::system_clock::time_point to)
@@ -104,8 +105,12 @@ void SimpleLogger::Log(const std::string& message, const char* sourceFile, int l
 
 void SimpleLogger::PurgeOldLogs(const std::string& folder)
 {
+    PurgeOldLogs(folder, std::chrono::system_clock::now());
+}
+
+void SimpleLogger::PurgeOldLogs(const std::string& folder, std::chrono::system_clock::time_point now)
+{
     const QDir dir(QString::fromLocal8Bit(folder.c_str()));
-    const auto now = std::chrono::system_clock::now();
     const QStringList names = dir.entryList({QStringLiteral("log_*.txt")}, QDir::Files | QDir::Hidden);
     for (const QString& name : names) {
         const QString path = dir.filePath(name);

@@ -17,6 +17,9 @@ public:
 
     void Log(const std::string& message, const char* file, int line);
     void PurgeOldLogs(const std::string& folder);
+    // The same, judged at `now`: creation times cannot be set on every system,
+    // so a check of the retention moves "now" instead.
+    void PurgeOldLogs(const std::string& folder, std::chrono::system_clock::time_point now);
 
     static bool IsDirectory(const std::string& path);
     static std::string CurrentDateText();

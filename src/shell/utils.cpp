@@ -116,15 +116,17 @@ QStringList SplitLong(const QString& delimiter, const QString& text, int limit)
 float ReadSingle(const QString& text)
 {
     double v = 0;
-    if (!ParseDecimal(text, &v))
+    // "inf" and "nan" read as numbers, and a huge one becomes infinite in single precision.
+    if (!ParseDecimal(text, &v) || !std::isfinite(static_cast<float>(v)))
         throw ValueListError(QStringLiteral("'%1' is not a valid number").arg(text).toStdString());
     return static_cast<float>(v);
 }
 
 // Two decimals, as whole hundredths, so both ends of a range compare at one rounding.
-long long Hundredths(float v)
+// Kept in double: any single-precision value fits, where a long long would not.
+double Hundredths(float v)
 {
-    return std::llround(static_cast<double>(v) * 100.0);
+    return std::round(static_cast<double>(v) * 100.0);
 }
 
 void AddRange(const QString& entry, QStringList& out)
@@ -146,8 +148,14 @@ void AddRange(const QString& entry, QStringList& out)
     const double count = (static_cast<double>(to) - from) / step;
     if (count + out.size() > MaxValueListEntries)
         throw ValueListError(QStringLiteral("range '%1' is too long").arg(entry).toStdString());
-    for (float v = from; Hundredths(v) <= Hundredths(to); v = static_cast<float>(v + step))
+    for (float v = from; Hundredths(v) <= Hundredths(to);) {
         out << FormatFixed(v, 1);
+        // Large numbers can swallow a small step in single precision.
+        const float next = static_cast<float>(v + step);
+        if (!(next > v) || out.size() > MaxValueListEntries)
+            throw ValueListError(QStringLiteral("range '%1' is too long").arg(entry).toStdString());
+        v = next;
+    }
 }
 
 } // namespace

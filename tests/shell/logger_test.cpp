@@ -1,0 +1,215 @@
+#include "shell/logger.h"
+
+#include "support/testsupport.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+namespace {
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+// The logs live under the current directory; each test gets its own.
+class InFolder {
+public:
+    explicit InFolder(const QString& path) : m_old(QDir::currentPath()) { QDir::setCurrent(path); }
+    ~InFolder() { QDir::setCurrent(m_old); }
+
+private:
+    QString m_old;
+};
+
+QStringList g_debugLines;
+void CaptureDebug(const QString& line) { g_debugLines << line; }
+
+class CapturedDebug {
+public:
+    CapturedDebug()
+    {
+        g_debugLines.clear();
+        SetDebugOutputSink(&CaptureDebug);
+    }
+    ~CapturedDebug() { SetDebugOutputSink(nullptr); }
+};
+
+QString TodaysLog() { return "logs/log_" + QDate::currentDate().toString("yyyy-MM-dd") + ".txt"; }
+
+QStringList FileLines(const QString& path)
+{
+    return QString::fromLocal8Bit(ReadFileBytes(path)).split('\n', Qt::SkipEmptyParts);
+}
+
+const QRegularExpression kProgramLine(
+    R"(^\[\d{4}-\d{2}-\d{2} ([01]\d|2[0-3]):[0-5]\d:[0-5]\d\] File: (.*), Line: (\d+) - (.*)$)");
+
+TEST(ProgramLog, LineFormatInFileAndDebugOutput)
+{
+    TempFolder dir;
+    InFolder in(dir.path());
+    CapturedDebug debug;
+    {
+        SimpleLogger logger(7);
+        EXPECT_EQ(QString::fromStdString(logger.path()), TodaysLog());
+        logger.Log("hello", "/src/devlink/hidlink.cpp", 42);
+        LogLine(logger, QString::fromUtf8("caf\xC3\xA9 - done"), "upgrade.cpp", 7);
+    }
+    const QStringList lines = FileLines(TodaysLog());
+    ASSERT_EQ(lines.size(), 2);
+    const auto first = kProgramLine.match(lines[0]);
+    ASSERT_TRUE(first.hasMatch()) << lines[0].toStdString();
+    EXPECT_EQ(first.captured(2), "hidlink.cpp");
+    EXPECT_EQ(first.captured(3), "42");
+    EXPECT_EQ(first.captured(4), "hello");
+    EXPECT_EQ(kProgramLine.match(lines[1]).captured(4), QString::fromUtf8("caf\xC3\xA9 - done"));
+    EXPECT_EQ(g_debugLines, lines);   // the same lines, without line ends
+}
+
+TEST(ProgramLog, HoursRunFrom00To23WhateverTheLocale)
+{
+    // The C library's "%X" is a 12-hour time in some locales.
+    const char* tried[] = {"en_US.UTF-8", "en_US.utf8", "en_US"};
+    const std::string saved = std::setlocale(LC_TIME, nullptr);
+    bool any = false;
+    for (const char* name : tried) {
+        if (!std::setlocale(LC_TIME, name)) continue;
+        any = true;
+        const QString stamp = QString::fromStdString(SimpleLogger::CurrentTimestampText());
+        EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d{2}-\d{2} ([01]\d|2[0-3]):[0-5]\d:[0-5]\d$)")
+                        .match(stamp)
+                        .hasMatch())
+            << name << ": " << stamp.toStdString();
+    }
+    std::setlocale(LC_TIME, saved.c_str());
+    if (!any) GTEST_SKIP() << "no 12-hour locale installed";
+}
+
+TEST(ProgramLog, TwoStartsOnOneDayAppend)
+{
+    TempFolder dir;
+    InFolder in(dir.path());
+    CapturedDebug debug;
+    SimpleLogger(7).Log("first", "a.cpp", 1);
+    SimpleLogger(7).Log("second", "a.cpp", 2);
+    const QStringList lines = FileLines(TodaysLog());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(" - first"));
+    EXPECT_TRUE(lines[1].endsWith(" - second"));
+}
+
+TEST(ProgramLog, DaysBetweenCountsWholeDays)
+{
+    const system_clock::time_point t0 = system_clock::now();
+    struct Case {
+        system_clock::duration offset;
+        int days;
+    };
+    const Case cases[] = {
+        {0ms, 0},           {24h - 1ms, 0},  {24h, 1},
+        {8 * 24h - 1ms, 7}, {8 * 24h, 8},    {-(24h - 1ms), 0},
+        {-24h, -1},         {400 * 24h, 400},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SimpleLogger::DaysBetween(t0, t0 + c.offset), c.days)
+            << duration_cast<milliseconds>(c.offset).count() << " ms";
+}
+
+TEST(ProgramLog, PurgeByCreationTime)
+{
+    TempFolder dir;
+    InFolder in(dir.path());
+    CapturedDebug debug;
+    // Named as if old, created now: the name does not count, the creation time does.
+    dir.write("old/log_2001-01-01.txt", "x");
+    dir.write("old/log_b.txt", "x");
+    dir.write("old/notes.txt", "x");
+    dir.write("old/log_c.dat", "x");
+    const auto present = [&](const char* name) { return QFileInfo::exists(dir.file(QString("old/") + name)); };
+
+    SimpleLogger logger(7);   // its own start-up purge keeps today's files
+    EXPECT_TRUE(QFileInfo::exists(TodaysLog()));
+    EXPECT_TRUE(present("log_2001-01-01.txt"));
+
+    const auto now = system_clock::now();
+    logger.PurgeOldLogs("old", now - 30 * 24h);   // created "in the future": kept
+    logger.PurgeOldLogs("old", now + 7 * 24h + 23h);   // 7 whole days: kept
+    EXPECT_TRUE(present("log_2001-01-01.txt"));
+    EXPECT_TRUE(present("log_b.txt"));
+
+    logger.PurgeOldLogs("old", now + 8 * 24h + 1h);   // 8 whole days: deleted
+    EXPECT_FALSE(present("log_2001-01-01.txt"));
+    EXPECT_FALSE(present("log_b.txt"));
+    EXPECT_TRUE(present("notes.txt"));
+    EXPECT_TRUE(present("log_c.dat"));
+}
+
+TEST(ProgramLog, LogsFileNotAFolderFailsAndTheNextCallTriesAgain)
+{
+    // The only test that builds the one program logger.
+    TempFolder dir;
+    InFolder in(dir.path());
+    CapturedDebug debug;
+    dir.write("logs", "a file where the folder belongs");
+    try {
+        GetLogger(7);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to create or open log file: " + TodaysLog().toStdString());
+    }
+    LOGLINE("swallowed while the log cannot be opened");
+
+    QFile::remove(dir.file("logs"));
+    SimpleLogger& logger = GetLogger(7);
+    EXPECT_EQ(&GetLogger(3), &logger);   // built once; later arguments change nothing
+    LOGLINE("now written");
+    const QStringList lines = FileLines(TodaysLog());
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(" - now written"));
+}
+
+TEST(DebugLog, LevelNamesAndMillisecondStamps)
+{
+    CapturedDebug debug;
+    const int levels[] = {0, 1, 2, 3, 5, -1};
+    const char* names[] = {"DEBUG", "INFO", "WARN", "ERROR", "UNKNOWN", "UNKNOWN"};
+    for (int level : levels) LogMessage(level, "message " + QString::number(level));
+    ASSERT_EQ(g_debugLines.size(), 6);
+    const QRegularExpression line(
+        R"(^\d{4}-\d{2}-\d{2} ([01]\d|2[0-3]):[0-5]\d:[0-5]\d\.\d{3} \[([A-Z]+)\] message (-?\d+)$)");
+    for (int i = 0; i < 6; ++i) {
+        const auto m = line.match(g_debugLines[i]);
+        ASSERT_TRUE(m.hasMatch()) << g_debugLines[i].toStdString();
+        EXPECT_EQ(m.captured(2), names[i]);
+        EXPECT_EQ(m.captured(3).toInt(), levels[i]);
+    }
+}
+
+TEST(DebugLog, LogfileStaysEmpty)
+{
+    TempFolder dir;
+    InFolder in(dir.path());
+    CapturedDebug debug;
+    // The failure first: the debug log's stream is opened once per program.
+    try {
+        OpenLogFile("no-such-folder/logfile.txt");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Unable to open log file.");
+    }
+    OpenLogFile("logfile.txt");
+    LogMessage(1, "not for the file");
+    FlushLog();
+    ASSERT_TRUE(QFileInfo::exists("logfile.txt"));
+    EXPECT_EQ(QFileInfo("logfile.txt").size(), 0);
+    EXPECT_EQ(g_debugLines.size(), 1);
+}
+
+} // namespace

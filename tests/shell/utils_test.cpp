@@ -1,0 +1,193 @@
+#include "shell/utils.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+TEST(HtoD, ResultsAndBytes)
+{
+    struct Case {
+        const char* text;
+        int capacity;
+        int result;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"A", 8, -1, {}},
+        {"", 8, -1, {}},
+        {nullptr, 8, -1, {}},
+        {"ABC", 8, -2, {}},
+        {"0G12", 8, -1, {}},
+        {"0aFf", 8, 2, {0x0A, 0xFF}},
+        {"00017F80", 4, 4, {0x00, 0x01, 0x7F, 0x80}},   // exactly fits
+        {"0011", 1, -3, {}},
+        {"0011", 0, -3, {}},
+        {"0011", -5, -3, {}},
+    };
+    for (const Case& c : cases) {
+        std::array<uint8_t, 9> out;
+        out.fill(0xEE);
+        EXPECT_EQ(HtoD(c.text, out.data(), c.capacity), c.result) << (c.text ? c.text : "null");
+        if (c.result > 0) {
+            EXPECT_TRUE(std::equal(c.bytes.begin(), c.bytes.end(), out.begin())) << c.text;
+        }
+        // Nothing is written past the capacity, not even for a text that does not fit.
+        for (size_t i = static_cast<size_t>(std::max(c.capacity, 0)); i < out.size(); ++i)
+            EXPECT_EQ(out[i], 0xEE) << (c.text ? c.text : "null") << " at " << i;
+    }
+}
+
+TEST(HtoD, BadPairAfterGoodOnes)
+{
+    uint8_t out[4] = {0, 0, 0, 0};
+    EXPECT_EQ(HtoD("0102zz04", out, 4), -1);
+    EXPECT_EQ(out[0], 0x01);   // bytes before the bad pair are written
+    EXPECT_EQ(out[1], 0x02);
+}
+
+TEST(BytesToHex, UpperCaseTwoDigitsPerByte)
+{
+    const uint8_t data[] = {0x0A, 0xFF, 0x00, 0x9c};
+    char out[9];
+    EXPECT_EQ(BytesToHex(data, 4, out), 8);
+    EXPECT_STREQ(out, "0AFF009C");
+    EXPECT_EQ(BytesToHex(data, 0, out), 0);
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(BytesToHexString(data, 4), QByteArray("0AFF009C"));
+    EXPECT_EQ(BytesToHexString(data, 0), QByteArray());
+    EXPECT_EQ(BytesToHexString(data, -3), QByteArray());
+}
+
+TEST(SplitText, OneCharacterDelimiterIsStrict)
+{
+    struct Case {
+        const char* delimiter;
+        const char* text;
+        QStringList parts;
+    };
+    const Case cases[] = {
+        {"|", "a||b", {"a", "", "b"}},
+        {"|", "|a", {"", "a"}},
+        {"|", "a|", {"a", ""}},
+        {"|", "", {}},
+        {"|", "a", {"a"}},
+        {",", "1,2,-,3", {"1", "2", "-", "3"}},
+        {"|", " a | b ", {" a ", " b "}},   // blanks are kept
+        {"|", "\"x|y\"|z", {"x|y", "z"}},   // quoted part
+        {"|", "\"say \"\"hi\"\"\"|z", {"say \"hi\"", "z"}},
+        {"|", "\"open|z", {"open|z"}},      // an unclosed quote runs to the end
+        {"|", "\"a\"|", {"a", ""}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitText(c.delimiter, c.text, 5), c.parts) << c.text;
+}
+
+TEST(SplitText, LongDelimiterWithLimit)
+{
+    struct Case {
+        const char* text;
+        int limit;
+        QStringList parts;
+    };
+    const Case cases[] = {
+        {"a.htm;;b.png;;", 0, {"a.htm", "b.png"}},
+        {"a;;;;b", 0, {"a", "", "b"}},
+        {"", 0, {}},
+        {";;;;", 0, {}},
+        {"a;;b;;c;;d", 2, {"a", "b;;c;;d"}},   // the last part takes the rest
+        {"a;;b", 4, {"a", "b", "", ""}},         // padded up to the limit
+        {"a;;b;;", -1, {"a", "b", ""}},          // below 0: nothing removed
+        {"a;;;b", 0, {"a", ";b"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitText(";;", c.text, c.limit), c.parts) << c.text << " " << c.limit;
+}
+
+// Option texts are written with the system's decimal separator.
+QStringList Local(QStringList options)
+{
+    for (QString& o : options) o.replace(u'.', QLocale::system().decimalPoint());
+    return options;
+}
+
+TEST(ExpandValueList, Expansions)
+{
+    struct Case {
+        const char* spec;
+        QStringList options;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"Off|Auto", {"Off", "Auto"}},
+        {"0-1/0.5", Local({"0.0", "0.5", "1.0"})},
+        {"0-1/0.1", Local({"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"})},
+        {"0-0.7/0.1", Local({"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7"})},
+        {"Off|1-3/1|Max", Local({"Off", "1.0", "2.0", "3.0", "Max"})},
+        {"0-1/0.3", Local({"0.0", "0.3", "0.6", "0.9"})},
+        {"Soft", {"Soft"}},
+        {"5", {"5"}},
+        {"a/b", {"a"}},
+        {"x|a/b", {"x", "a/b"}},
+        {"x|1-3", {"x", "1-3"}},          // no "/": an option, not a range
+        {"3-1/1", {}},
+        {"Off|3-1/1|On", {"Off", "On"}},
+        {"2-2/0.5", Local({"2.0"})},
+        {"1-2-9/1", Local({"1.0", "2.0"})},   // a third "-" part is ignored
+    };
+    for (const Case& c : cases) EXPECT_EQ(ExpandValueList(c.spec), c.options) << c.spec;
+}
+
+TEST(ExpandValueList, RefusesWhatCannotBeExpanded)
+{
+    const char* specs[] = {
+        "1-3",                      // no step
+        "0-1/0",                    // a step of 0 would never end
+        "0-1/-0.5",
+        "0-1000000/0.01",           // absurdly long
+        "Off|0-20000/1",
+        "Off|0-9999/1",            // one option more than allowed
+        "x-1/1",                    // not numbers
+        "0-1/",
+        "0-1/inf",
+        "nan-1/1",
+        "100000000-100000001/1",    // the step is lost in single precision
+    };
+    for (const char* spec : specs) EXPECT_THROW(ExpandValueList(spec), ValueListError) << spec;
+    EXPECT_EQ(ExpandValueList("0-9999/1").size(), 10000);   // the largest list allowed
+}
+
+TEST(Bits, TestBitAnyBitNumber)
+{
+    struct Case {
+        int value;
+        int bit;
+        bool set;
+    };
+    const Case cases[] = {
+        {0x10, 4, true},  {0x10, 36, true},  {0x10, 3, false}, {0x10, -28, true},
+        {-1, 31, true},   {-1, -1, true},    {0x7FFFFFFF, 31, false},
+        {1, INT_MIN, true}, {1, INT_MAX, false}, {static_cast<int>(0x80000000u), 63, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TestBit(c.value, c.bit), c.set) << c.value << " bit " << c.bit;
+}
+
+TEST(Bits, ByteToBinaryTextLeastSignificantFirst)
+{
+    EXPECT_EQ(ByteToBinaryText(5), "10100000");
+    EXPECT_EQ(ByteToBinaryText(0x80), "00000001");
+    EXPECT_EQ(ByteToBinaryText(0x1FE), "01111111");   // the low byte only
+    EXPECT_EQ(ByteToBinaryText(-1), "11111111");
+    EXPECT_EQ(ByteToBinaryText(0), "00000000");
+}
+
+TEST(FormatText, CutAt255Characters)
+{
+    const std::string long300(300, 'x');
+    const std::string out = FormatText("%s", long300.c_str());
+    EXPECT_EQ(out, std::string(255, 'x'));
+    EXPECT_EQ(FormatText("%d-%s", 42, "ab"), "42-ab");
+}
+
+} // namespace

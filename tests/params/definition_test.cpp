@@ -1,3 +1,5 @@
+#include "printers.h"
+
 #include "params/definition.h"
 
 #include <gtest/gtest.h>

@@ -5,13 +5,10 @@
 #include "params/pageplan.h"
 #include "params/pagesurface.h"
 
+#include "printers.h"
+
 #include <functional>
 #include <map>
-#include <ostream>
-
-// Readable texts in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(u'|').toStdString() << ']'; }
 
 class MemSurface : public PageSurface {
 public:

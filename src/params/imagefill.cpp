@@ -144,8 +144,8 @@ void ParameterPages::FillLongFamilies(DeviceView& device, ImageFamily family)
         const QString combo = ComboName(j);
         const QString edit = EditName(j);
 
-        auto fill = [&](int def, int cur) {
-            if (!readable || !minOk) {
+        auto fill = [&](int def, int cur, bool usesMin = false) {
+            if (!readable || (usesMin && !minOk)) {
                 if (m_surface.Has(combo, ControlKind::Combo)) m_paramError = true;
                 return;
             }
@@ -164,7 +164,7 @@ void ParameterPages::FillLongFamilies(DeviceView& device, ImageFamily family)
         switch (it.mode) {
         case 1:
         case 2:
-            fill(d, minZero ? c : c - min);
+            fill(d, minZero ? c : c - min, true);
             break;
         case 3:
         case 9:
@@ -206,9 +206,9 @@ void ParameterPages::FillLongFamilies(DeviceView& device, ImageFamily family)
             if (minZero)
                 fill(d, c);
             else if (family == ImageFamily::RoadEsc)
-                fill(d - min, c - min);
+                fill(d - min, c - min, true);
             else
-                fill(d, c - min);
+                fill(d, c - min, true);
             break;
         }
     }

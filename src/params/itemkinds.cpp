@@ -2,6 +2,8 @@
 
 #include "shell/utils.h"
 
+#include <algorithm>
+
 ItemControl ControlOf(int mode)
 {
     switch (mode) {

@@ -46,6 +46,21 @@ TEST(ImageFill, MinOffsetByFamily)
     EXPECT_TRUE(r.pages.m_paramError);
 }
 
+TEST(ImageFill, UnreadableMinimum)
+{
+    for (int mode : {0, 1, 4}) {
+        PageRig r;
+        r.AddItem(mode, Numbers(3), "ten");
+        r.Build();
+        TestDevice d = TestDevice::Make("ROAD_ESC", RoadHw);
+        d.SetCount(1);
+        d.SetItem(0, 0, 1, 2);
+        r.pages.FillParameterToComponent(d.View());
+        // Only the kinds that offset their value by the minimum depend on it.
+        EXPECT_EQ(r.pages.m_paramError, mode != 4) << mode;
+    }
+}
+
 TEST(ImageFill, DeviceCountAgainstTheDefinition)
 {
     PageRig r;

@@ -227,9 +227,17 @@ private:
         case ItemControl::TrackBar:
             return PlanTrackBar(p, it, x, y);
         case ItemControl::Statistic:
-            p.text = PlannedTextBox{EditName(k), {x + 170, y, 200, 0},
-                                    StatisticText(it, k, m_in.chinese, m_in.statistics), true, true};
+        {
+            // Without an image of their own the statistics read the plan's.
+            StatisticSources src = m_in.statistics;
+            if (src.image.empty()) {
+                src.image = m_in.image;
+                src.valuesOffset = m_in.layout.m_valuesOffset;
+            }
+            p.text = PlannedTextBox{EditName(k), {x + 170, y, 200, 0}, StatisticText(it, k, m_in.chinese, src), true,
+                                    true};
             return true;
+        }
         case ItemControl::None:
             break;
         }

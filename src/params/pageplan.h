@@ -120,7 +120,7 @@ struct PlanInputs {
     std::span<const uint8_t> image;            // m_paramImage
     ImageLayout layout;
     QString modeLabel;                         // lang.ini "common", LangKey("Mode")
-    StatisticSources statistics;
+    StatisticSources statistics;               // image and values offset default to the above
 };
 
 PagePlan PlanParameterPages(const PlanInputs& in);

@@ -290,8 +290,8 @@ TEST(PagePlan, LanguageAndStatistics)
     PlanInputs in;
     in.definition = &r.def;
     in.chinese = true;
-    in.statistics.image = image;
-    in.statistics.valuesOffset = 192;
+    in.image = image;
+    in.layout.m_valuesOffset = 192;
     const PlannedPage page = PlanParameterPages(in).pages.at(0);
     EXPECT_EQ(page.title, QString::fromUtf8("基本"));
     EXPECT_EQ(page.items[0].text->text, "300 KV");

@@ -73,10 +73,10 @@ std::optional<int> DefinedItem(const GroupEntry& e, const VERSION& def)
     return e.index;
 }
 
-std::optional<QStringList> ExpandItemValues(const QString& spec, QString* why)
+std::optional<QStringList> ExpandItemValues(const QString& list, QString* why)
 {
     try {
-        return ExpandValueList(spec);
+        return ExpandValueList(list);
     } catch (const ValueListError& err) {
         if (why) *why = QString::fromStdString(err.what());
         return std::nullopt;

@@ -45,7 +45,7 @@ inline const QString& ItemValues(const ITEM& it, bool chinese) { return chinese 
 inline const QString& ItemUnit(const ITEM& it, bool chinese) { return chinese ? it.cunit : it.eunit; }
 
 // The expanded value list; nullopt (and a reason) when it cannot be expanded.
-std::optional<QStringList> ExpandItemValues(const QString& spec, QString* why = nullptr);
+std::optional<QStringList> ExpandItemValues(const QString& list, QString* why = nullptr);
 
 // "(*)" marks a definition's or the device's default entry.
 inline const QString DefaultMarker = QStringLiteral("(*)");

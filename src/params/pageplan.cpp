@@ -104,9 +104,9 @@ private:
         m.labelRect = {s.xBase, 25, 180, 0};
         m.comboRect = {s.xBase + 168, 22, 180, 0};
         m.nameRect = {s.xBase + 380, 22, 180, 0};
-        const QString& spec = m_in.chinese ? m_def.site.cvalue : m_def.site.evalue;
+        const QString& modes = m_in.chinese ? m_def.site.cvalue : m_def.site.evalue;
         QString why;
-        m.entries = ExpandItemValues(spec, &why).value_or(QStringList());
+        m.entries = ExpandItemValues(modes, &why).value_or(QStringList());
         if (!why.isEmpty()) Log(QStringLiteral("Mode list not readable (%1)").arg(why));
         m.selected = m.entries.isEmpty() ? -1 : ParameterPages::FindDefaultMarker(m.entries);
         page.modeRow = m;

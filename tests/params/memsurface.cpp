@@ -1,0 +1,113 @@
+#include "memsurface.h"
+
+#include <algorithm>
+
+MemSurface::Control& MemSurface::Add(const QString& name, ControlKind kind)
+{
+    Control& c = m_controls[name];
+    c = Control{};
+    c.kind = kind;
+    return c;
+}
+
+MemSurface::Control& MemSurface::AddCombo(const QString& name, const QStringList& items, int index)
+{
+    Control& c = Add(name, ControlKind::Combo);
+    c.items = items;
+    c.index = items.isEmpty() ? -1 : index;
+    return c;
+}
+
+void MemSurface::LoadPlan(const PagePlan& plan)
+{
+    for (const PlannedPage& page : plan.pages) {
+        if (page.modeRow) {
+            Add(ModeLabelName, ControlKind::Label).text = page.modeRow->labelText;
+            AddCombo(ModeComboName, page.modeRow->entries, page.modeRow->selected);
+            Add(ModeNameBox, ControlKind::TextBox);
+        }
+        for (const PlannedItem& it : page.items) {
+            Add(it.labelName, ControlKind::Label).text = it.labelText;
+            if (it.combo) AddCombo(it.combo->name, it.combo->entries, it.combo->selected);
+            if (it.spin) {
+                Control& s = Add(it.spin->name, ControlKind::SpinBox);
+                s.minimum = it.spin->minimum;
+                s.maximum = it.spin->maximum;
+                s.value = it.spin->value;
+                s.enabled = it.spin->enabled;
+            }
+            if (it.text) {
+                Control& t = Add(it.text->name, ControlKind::TextBox);
+                t.text = it.text->text;
+                t.visible = it.text->visible;
+            }
+            if (it.track) {
+                Control& t = Add(it.track->name, ControlKind::TrackBar);
+                t.minimum = it.track->minimum;
+                t.maximum = it.track->maximum;
+                t.value = it.track->value;
+                Add(it.track->valueLabelName, ControlKind::Label).text = it.track->valueLabelText;
+            }
+        }
+    }
+}
+
+ControlKind MemSurface::Kind(const QString& name) const
+{
+    const auto it = m_controls.find(name);
+    return it == m_controls.end() ? ControlKind::None : it->second.kind;
+}
+
+void MemSurface::SetComboItems(const QString& name, const QStringList& items)
+{
+    Control& c = At(name);
+    c.items = items;
+    c.index = -1;
+}
+
+void MemSurface::SetComboItemText(const QString& name, int index, const QString& text)
+{
+    At(name).items[index] = text;
+}
+
+void MemSurface::RemoveLastComboItem(const QString& name)
+{
+    Control& c = At(name);
+    c.items.removeLast();
+    if (c.index >= c.items.size()) c.index = static_cast<int>(c.items.size()) - 1;
+}
+
+void MemSurface::SetComboIndex(const QString& name, int index)
+{
+    Control& c = At(name);
+    // Like a combo box: an index it does not have leaves no selection.
+    c.index = index >= 0 && index < c.items.size() ? index : -1;
+    changes << name;
+    if (onComboChange) onComboChange(name);
+}
+
+void MemSurface::SetTrackValue(const QString& name, double value)
+{
+    Control& c = At(name);
+    c.value = std::clamp(value, c.minimum, std::max(c.minimum, c.maximum));
+}
+
+void MemSurface::SetSpinRange(const QString& name, double minimum, double maximum)
+{
+    Control& c = At(name);
+    c.minimum = minimum;
+    c.maximum = std::max(minimum, maximum);
+    c.value = std::clamp(c.value, c.minimum, c.maximum);
+}
+
+void MemSurface::SetSpinValue(const QString& name, double value)
+{
+    Control& c = At(name);
+    c.value = std::clamp(value, c.minimum, c.maximum);
+}
+
+QString MemSurface::LangText(const QString& key, const QString& def) const
+{
+    const auto it = langTexts.find(key);
+    return it == langTexts.end() ? def : it->second;
+}

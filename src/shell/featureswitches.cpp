@@ -52,7 +52,8 @@ QByteArray JsonText(const QJsonValue& value)
 bool Parse(const QByteArray& fileBytes, FeatureSwitches& switches)
 {
     QByteArray decoded;
-    if (!DecodeStrictBase64(fileBytes.left(FeatureFileReadLimit), &decoded)) return false;
+    // Blanks and line ends around the text (an editor's final newline) are not part of it.
+    if (!DecodeStrictBase64(fileBytes.left(FeatureFileReadLimit).trimmed(), &decoded)) return false;
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(ToAscii(decoded), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) return false;

@@ -68,7 +68,6 @@ TEST(FeatureSwitches, AnyFailureGivesTheDefaults)
     const Case cases[] = {
         {"empty file", ""},
         {"not Base64", "{\"Data\":[]}"},
-        {"a line break after the text", good + "\r\n"},
         {"blank inside", good.left(4) + " " + good.mid(4)},
         {"padding missing", Encoded("{\"Data\":[{\"on-off\":\"on\"}]}  ").replace("=", "")},
         {"padding in the middle", "b24=" + good},
@@ -87,6 +86,13 @@ TEST(FeatureSwitches, AnyFailureGivesTheDefaults)
         EXPECT_FALSE(ReadFeatureSwitches(c.fileBytes, s)) << c.what;
         EXPECT_EQ(s, DefaultFeatureSwitches) << c.what;
     }
+}
+
+TEST(FeatureSwitches, ALineBreakAroundTheTextIsNotPartOfIt)
+{
+    FeatureSwitches s = DefaultFeatureSwitches;
+    EXPECT_TRUE(ReadFeatureSwitches(Encoded(DataOf({"\"off\""})) + "\r\n", s));
+    EXPECT_FALSE(s[0]);
 }
 
 TEST(FeatureSwitches, OnlyTheFirst4096BytesCount)

@@ -67,6 +67,11 @@ public:
     // hid_close (when open), hid_exit, hid_init; handle cleared.
     void ResetHidLibrary();
     bool IsDeviceOpen() const { return m_hidDevice != nullptr; }
+    // Steps 1 to 3 of the re-enumeration after a removal notice: five
+    // connection probes to the open device. True when the fifth was answered
+    // (the device is kept); otherwise the device is closed and the library
+    // reset (nothing to do when no device was open) and the result is false.
+    bool ProbeAfterRemoval();
 
     // ---- senders (non-zero when the frame went out) ------------------------
     int SendCommand(uint8_t command);
@@ -91,7 +96,13 @@ public:
     // `out` holds `capacity` bytes; a device answer that would land outside
     // it fails the read.
     bool GetParameter(uint8_t command, uint8_t* out, int capacity);
+    // Settings (command 8) and firmware parts (12, 4) in 16-byte packets.
     int WriteBlocksA(uint8_t command, const uint8_t* data, int waitMs, int length);
+    // Settings from register 0x3538 (command 6) or curve key points from
+    // 0x895A (command 38) in 32-byte chunks. With m_countLayout the last chunk
+    // is filled up with the bytes that follow in the source: when `data`
+    // points into m_paramImage or m_curvePoints those are taken up to the
+    // buffer's end, otherwise the chunk is filled up with zeros.
     int WriteSettingsB(uint8_t command, const uint8_t* data, int waitMs, int length);
 
     // ---- device information ------------------------------------------------
@@ -162,5 +173,25 @@ protected:
     virtual void DeviceListChanged() {}
 
 private:
+    struct Answer;
     int WriteFrame(const uint8_t* frame, int length);
+    int WriteFrame(const QByteArray& frame);
+    uint8_t ModeByte() const;
+    uint8_t ScanFlag() const;
+    // The HID library failed during a read: reset it, drop the device texts
+    // and let the window do the rest.
+    void RecoverFromReadFailure();
+    bool ReadAnswer(Answer& answer, int timeoutMs);
+    template <typename Judge> int AwaitFirstAnswer(int timeoutMs, Judge judge);
+    template <typename Judge> int AwaitAnswers(int timeoutMs, Judge judge);
+    int JudgeConnectAnswerB(const Answer& a);
+    bool IsEcho(const Answer& a, uint8_t command) const;
+    bool IsChannelFlags(const Answer& a, uint8_t command) const;
+    void StoreChannelFlags(const Answer& a);
+    int RecvError(const Answer& a);
+    bool ReadBlock(uint8_t command, uint8_t* out, int capacity);
+    int WriteBlocksALoop(uint8_t command, const uint8_t* data, int waitMs, int length);
+    int WriteSettingsBLoop(uint8_t command, const uint8_t* data, int waitMs, int length);
+    int AvailableFrom(const uint8_t* data, int length) const;
+    void ReadFileLibraryVersion();
 };

@@ -250,3 +250,22 @@ TEST_F(SimProtocolB, MaximumValuesCurvePointsAndLinkCommands)
     Write(ReadRequestB(0x2C24, 1));
     EXPECT_EQ(Answer().mid(3, 6), Bytes({0x03, 0x2C, 0x24, 0x02, 0x00, 0x05}));
 }
+
+// Every block of every protocol-A personality travels whole: the last packet
+// of each length has an input report of its own.
+TEST_F(SimProtocolA, EveryCardPersonalityStreamsItsInformationAndImage)
+{
+    for (const char* name : {"card-road-a", "card-corvelle-a", "card-other-a", "card-aero-a", "box-switch-b"}) {
+        SCOPED_TRACE(name);
+        sim::Reset();
+        if (m_dev) hid_close(m_dev);
+        m_dev = nullptr;
+        Open(name);
+        EXPECT_EQ(ReadBlockA(0xAB, InfoRequest(0xAB)).size(), 64);
+        const QByteArray info = ReadBlockA(0xA9, InfoRequest(0xA9));
+        EXPECT_EQ(info.size(), 64);
+        const QByteArray image = ReadBlockA(0xA9, ImageRequest(0xA9));
+        EXPECT_EQ(image, sim::DeviceImage());
+        EXPECT_FALSE(image.isEmpty());
+    }
+}

@@ -40,9 +40,6 @@ public:
         m_connected = true;
     }
 
-    // Using the protected hooks from tests.
-    using DeviceLink::CheckedDevice;
-
 protected:
     void PumpMessages() override { ++pumps; }
     DeviceKind CheckedDevice() const override { return checked; }

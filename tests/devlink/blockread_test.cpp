@@ -24,24 +24,11 @@ QByteArray Filled(int n, int seed)
     return a;
 }
 
-QByteArray Packet(uint8_t type, int seq, const QByteArray& data)
-{
-    return DataPacket(H, type, uint16_t(seq), reinterpret_cast<const uint8_t*>(data.constData()),
-                      static_cast<int>(data.size()), T);
-}
+QByteArray Packet(uint8_t type, int seq, const QByteArray& data) { return scripted::PacketA(H, type, seq, data, T); }
 
-// A protocol-A device that answers the request with the first packet and
-// every ACK with the next one.
 void StreamPackets(std::vector<QByteArray> packets, uint8_t command)
 {
-    auto next = std::make_shared<size_t>(0);
-    scripted::Get().onWrite = [packets, command, next](const QByteArray& report) {
-        const QByteArray p = scripted::Payload(report, 8);
-        const bool request = uint8_t(p[0]) == H && uint8_t(p[1]) == command && p.size() == 8 && uint8_t(p[7]) == T;
-        if (request) *next = 0;
-        const bool ack = p.startsWith(ShortFrame(H, CmdAck, T));
-        if ((request || ack) && *next < packets.size()) scripted::QueueAnswer(packets[(*next)++]);
-    };
+    scripted::StreamPacketsA(std::move(packets), H, command, T);
 }
 
 // A protocol-B device that answers every read request with a page of the

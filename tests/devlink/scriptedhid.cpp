@@ -6,6 +6,7 @@
 #include <hidapi/hidapi.h>
 
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 
 struct hid_device_ {
@@ -36,6 +37,36 @@ void QueueTimeout() { g_state.reads.push_back({Read::Timeout, {}}); }
 void QueueFailure() { g_state.reads.push_back({Read::Failure, {}}); }
 
 QByteArray Payload(const QByteArray& report, int length) { return report.mid(1, length); }
+
+QByteArray PacketA(uint8_t header, uint8_t type, int seq, const QByteArray& data, uint8_t trailer)
+{
+    return DataPacket(header, type, uint16_t(seq), reinterpret_cast<const uint8_t*>(data.constData()),
+                      static_cast<int>(data.size()), trailer);
+}
+
+void StreamPacketsA(std::vector<QByteArray> packets, uint8_t header, uint8_t command, uint8_t trailer)
+{
+    auto next = std::make_shared<size_t>(0);
+    g_state.onWrite = [packets, header, command, trailer, next](const QByteArray& report) {
+        const QByteArray p = Payload(report, 8);
+        const bool request = uint8_t(p[0]) == header && uint8_t(p[1]) == command && uint8_t(p[7]) == trailer;
+        if (request) *next = 0;
+        const bool ack = p.startsWith(ShortFrame(header, CmdAck, trailer));
+        if ((request || ack) && *next < packets.size()) QueueAnswer(packets[(*next)++]);
+    };
+}
+
+std::vector<QByteArray> BlockPacketsA(uint8_t header, uint8_t command, const QByteArray& block, uint8_t trailer)
+{
+    std::vector<QByteArray> packets;
+    int seq = 0;
+    for (int at = 0;; at += PacketDataSize, ++seq) {
+        const QByteArray part = block.mid(at, PacketDataSize);
+        packets.push_back(PacketA(header, command, seq, part, trailer));
+        if (part.size() < PacketDataSize) break;
+    }
+    return packets;
+}
 
 } // namespace scripted
 

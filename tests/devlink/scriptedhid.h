@@ -49,6 +49,14 @@ void QueueRaw(const QByteArray& bytes);
 void QueueTimeout();
 void QueueFailure();
 
+// A protocol-A data packet.
+QByteArray PacketA(uint8_t header, uint8_t type, int seq, const QByteArray& data, uint8_t trailer);
+// A protocol-A device that answers the request for `command` with the first
+// packet and every ACK with the next one.
+void StreamPacketsA(std::vector<QByteArray> packets, uint8_t header, uint8_t command, uint8_t trailer);
+// The packets of a block: full ones and the short or empty last one.
+std::vector<QByteArray> BlockPacketsA(uint8_t header, uint8_t command, const QByteArray& block, uint8_t trailer);
+
 // Payload of a written report (report ID dropped, cut to `length` bytes).
 QByteArray Payload(const QByteArray& report, int length);
 

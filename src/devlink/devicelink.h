@@ -52,12 +52,21 @@ public:
     DeviceLink& operator=(const DeviceLink&) = delete;
 
     // ---- transport -------------------------------------------------------
+    // One output report: report ID by payload length, the device's whole
+    // output report length written. False without a device, for a payload
+    // above 64 bytes, or when the report did not go out.
     bool DeviceWrite(const uint8_t* data, int length, int timeoutMs);
+    // One accepted frame (protocol-A pair, or protocol B with its CRC) into
+    // out; false on a time-out, a report of 1 byte or of 65 or more, a frame
+    // of neither protocol, or a frame larger than capacity. A failure of the
+    // HID library runs the read-failure recovery (OnReadFailure).
     bool DeviceRead(uint8_t* out, int capacity, int* lengthOut, uint32_t timeoutMs);
+    // Waits on the program's clock, pumping messages.
     void Delay(uint32_t ms);
 
     // Enumeration steps 1 to 3: free the old list, walk all HID devices,
     // fill the slots with the matching ones, select slot 0. Returns the count.
+    // Matching devices beyond the 12 slots are logged and not listed.
     int EnumerateMatchingDevices();
     bool IsDeviceListed() const { return !m_listedDevices.isEmpty(); }
     void ClearDeviceList();
@@ -67,6 +76,11 @@ public:
     // hid_close (when open), hid_exit, hid_init; handle cleared.
     void ResetHidLibrary();
     bool IsDeviceOpen() const { return m_hidDevice != nullptr; }
+    // Steps 1 to 3 of the re-enumeration after a removal notice: five
+    // connection probes to the open device. True when the fifth was answered
+    // (the device is kept); otherwise the device is closed and the library
+    // reset (nothing to do when no device was open) and the result is false.
+    bool ProbeAfterRemoval();
 
     // ---- senders (non-zero when the frame went out) ------------------------
     int SendCommand(uint8_t command);
@@ -89,9 +103,18 @@ public:
 
     // ---- block transfers ---------------------------------------------------
     // `out` holds `capacity` bytes; a device answer that would land outside
-    // it fails the read.
+    // it, or a page of another block, fails the read. Runs only while
+    // m_hSending is set.
     bool GetParameter(uint8_t command, uint8_t* out, int capacity);
+    // Settings (command 8) and firmware parts (12, 4) in 16-byte packets.
+    // Both writers run only while m_connected and m_hSending are set, and
+    // clear m_connected when they give up.
     int WriteBlocksA(uint8_t command, const uint8_t* data, int waitMs, int length);
+    // Settings from register 0x3538 (command 6) or curve key points from
+    // 0x895A (command 38) in 32-byte chunks. With m_countLayout the last chunk
+    // is filled up with the bytes that follow in the source: when `data`
+    // points into m_paramImage or m_curvePoints those are taken up to the
+    // buffer's end, otherwise the chunk is filled up with zeros.
     int WriteSettingsB(uint8_t command, const uint8_t* data, int waitMs, int length);
 
     // ---- device information ------------------------------------------------
@@ -162,5 +185,25 @@ protected:
     virtual void DeviceListChanged() {}
 
 private:
+    struct Answer;
     int WriteFrame(const uint8_t* frame, int length);
+    int WriteFrame(const QByteArray& frame);
+    uint8_t ModeByte() const;
+    uint8_t ScanFlag() const;
+    // The HID library failed during a read: reset it, drop the device texts
+    // and let the window do the rest.
+    void RecoverFromReadFailure();
+    bool ReadAnswer(Answer& answer, int timeoutMs);
+    template <typename Judge> int AwaitFirstAnswer(int timeoutMs, Judge judge);
+    template <typename Judge> int AwaitAnswers(int timeoutMs, Judge judge);
+    int JudgeConnectAnswerB(const Answer& a);
+    bool IsEcho(const Answer& a, uint8_t command) const;
+    bool IsChannelFlags(const Answer& a, uint8_t command) const;
+    void StoreChannelFlags(const Answer& a);
+    int RecvError(const Answer& a);
+    bool ReadBlock(uint8_t command, uint8_t* out, int capacity);
+    int WriteBlocksALoop(uint8_t command, const uint8_t* data, int waitMs, int length);
+    int WriteSettingsBLoop(uint8_t command, const uint8_t* data, int waitMs, int length);
+    int AvailableFrom(const uint8_t* data, int length) const;
+    void ReadFileLibraryVersion();
 };

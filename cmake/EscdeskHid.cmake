@@ -1,0 +1,13 @@
+# escdesk_link_hid(<target> system|sim)
+# Binds the HID wrappers (escdesk_devlink_hid) of a program to the system
+# hidapi (hidraw backend) or to the simulated devices of sim/.
+function(escdesk_link_hid target kind)
+  target_link_libraries(${target} PRIVATE escdesk_devlink_hid)
+  if(kind STREQUAL "system")
+    target_link_libraries(${target} PRIVATE PkgConfig::HIDAPI)
+  elseif(kind STREQUAL "sim")
+    target_link_libraries(${target} PRIVATE escdesk_sim)
+  else()
+    message(FATAL_ERROR "escdesk_link_hid: kind must be system or sim, not '${kind}'")
+  endif()
+endfunction()

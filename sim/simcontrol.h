@@ -1,0 +1,103 @@
+#pragma once
+// Control of the simulated devices, for tests and for escdesk-sim.
+//
+// The simulator implements the hidapi functions the program calls over
+// device models. A test resets it, plugs an adapter with a personality,
+// drives the program, and reads the wire log and the device memory back.
+// Time runs on the program's clock (devlink/clock.h): with a virtual clock,
+// a read that waits for an answer that never comes just moves the clock on.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+namespace sim {
+
+enum class Direction { HostToDevice, DeviceToHost };
+
+struct WireReport {
+    Direction direction;
+    QByteArray report;   // report ID first, then the payload (the payload length the report ID stands for)
+    uint64_t timeMs;     // clock time when it crossed the wire
+};
+// Output report 4 is the adapters' catch-all 64-byte report: its entry holds
+// the frame the device recognised in it (a 24-byte data packet, a 47-byte
+// chunk write, ...), or all 64 bytes when it recognised none. An answer is
+// logged when it becomes readable, so the log is in time order.
+
+
+// Faults apply to the device's next answers, in the order injected.
+enum class FaultKind {
+    Silence,     // the answer is not sent
+    BadCrc,      // the answer's checksum is wrong (a short frame: its complement byte)
+    Nak,         // protocol A data packet: a NAK is sent instead (protocol B: the error answer)
+    Exception,   // protocol B: an error answer (function 0x83) instead (protocol A: a NAK)
+    Late,        // the answer arrives after `delayMs`
+    DropPacket,  // protocol A block read: one data packet is lost (the rest follow)
+};
+// A device that sent a NAK or an error answer in place of a block packet
+// gives that block up: the host's next request starts it from packet 0.
+// A lost packet (Silence, DropPacket) is sent again when the host repeats
+// its request without having acknowledged it.
+
+struct Fault {
+    FaultKind kind;
+    int count = 1;          // how many answers it hits
+    uint32_t delayMs = 0;   // for Late
+    // Answers let through before the fault hits. DropPacket counts and hits
+    // protocol-A data packets only; the other kinds count every answer.
+    int skip = 0;
+};
+
+// Back to nothing plugged, no faults, an empty wire log, default latency.
+// After the first Reset() the environment variable ESCDESK_SIM is ignored.
+void Reset();
+
+// Plugs an adapter with the named personality, beside any adapter already
+// plugged (enumerated in plug order); false for an unknown name. A plug
+// before the first hid_init also makes ESCDESK_SIM ignored.
+bool Plug(const QString& personality);
+// The adapters are pulled: enumeration no longer lists them, and reads and
+// writes on a handle opened before fail (-1). Answers not yet read are lost.
+void Unplug();
+// The adapter disappears after the host has written `reports` more reports
+// (the last of them still reaches the device; its answers are lost).
+// 0 pulls it at once.
+void UnplugAfterWrites(int reports);
+bool IsPlugged();
+QStringList Personalities();
+
+void InjectFault(const Fault& fault);
+void ClearFaults();
+// Faults injected and not yet used up.
+int PendingFaults();
+
+// Time between a host report and the device's answer (default 1 ms).
+void SetAnswerLatency(uint32_t ms);
+
+const std::vector<WireReport>& WireLog();
+void ClearWireLog();
+
+// The parameter image of the unit behind the adapter (the speed controller,
+// or the unit itself), and its factory image (restored by command 10).
+// The adapter is the one plugged last; its memory stays readable after it
+// was pulled. A unit that speaks both protocols has one image per protocol;
+// these are the image of the protocol it speaks now. Empty when none.
+QByteArray DeviceImage();
+// A protocol-A image must end with a packet of 0 to 4 bytes (size modulo 16),
+// the only short packets an input report carries.
+void SetDeviceImage(const QByteArray& image);
+QByteArray FactoryImage();
+// The 256 curve key-point bytes of that unit.
+QByteArray DeviceCurvePoints();
+
+// The capability word the unit reports in register 0x2C24 (bit 0 count
+// layout, bit 1 mode table, bit 2 advanced curves). The images stay as they
+// were built for the personality's own flags.
+void SetCapabilityWord(uint16_t word);
+uint16_t CapabilityWord();
+
+} // namespace sim

@@ -1,0 +1,390 @@
+// The adapters on the simulated bus: plugging, routing of host reports to
+// the units, faults on the answers, timing and the wire log.
+
+#include "simstate.h"
+#include "simwire.h"
+
+#include "devlink/clock.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+namespace sim {
+
+const char* const OtherDevicePath = "sim:keyboard";
+
+SimState& State()
+{
+    static SimState state;
+    return state;
+}
+
+uint64_t NowMs()
+{
+    return GetClock().NowMs();
+}
+
+namespace {
+
+constexpr uint8_t LinkHeader = 0xA8;
+
+bool IsLinkCommand(uint8_t command)
+{
+    return command == 17 || command == 18 || command == 21;
+}
+
+struct Routed {
+    std::vector<Answer> answers;
+    Unit* unit = nullptr;
+    int frameLength = 0;   // 0 when the payload held no frame the adapter knows
+};
+
+// What the adapter does with one output report's payload.
+Routed Route(Adapter& adapter, const QByteArray& payload)
+{
+    Routed r;
+    const FrameB b = ParseFrameB(payload);
+    if (b.length > 0) {
+        r.frameLength = b.length;
+        if (!b.valid) return r;   // a request with a bad CRC gets no answer
+        for (Unit& u : adapter.units) {
+            if (u.ListensB(b.address)) {
+                r.unit = &u;
+                r.answers = u.OnFrameB(b);
+                break;
+            }
+        }
+        return r;
+    }
+    const FrameA a = ParseFrameA(payload);
+    if (a.kind == FrameKindA::None) return r;
+    r.frameLength = a.length;
+    if (adapter.spec.linkAdapter && a.kind == FrameKindA::Command && a.header == LinkHeader &&
+        IsLinkCommand(a.command)) {
+        Answer echo;
+        echo.payload = ShortFrame(LinkHeader, a.command);
+        echo.header = LinkHeader;
+        r.answers.push_back(echo);
+        return r;
+    }
+    for (Unit& u : adapter.units) {
+        if (u.ListensA(a.header)) {
+            r.unit = &u;
+            r.answers = u.OnFrameA(a);
+            break;
+        }
+    }
+    return r;
+}
+
+void Corrupt(Answer& a)
+{
+    // Protocol A short frames carry the complement of the command as their check.
+    int at = 2;
+    if (a.protocolB) at = static_cast<int>(a.payload.size()) - 2;
+    else if (a.dataPacket) at = static_cast<int>(a.payload.size()) - 3;
+    a.payload[at] = static_cast<char>(a.payload.at(at) ^ 0xFF);
+}
+
+void Refuse(Answer& a, Unit* unit)
+{
+    if (a.protocolB) {
+        a.payload = ErrorAnswerB(a.address, a.reg, ErrDeviceFailure);
+        return;
+    }
+    if (a.dataPacket && unit) unit->StreamRefused();
+    a.payload = ShortFrame(a.header, 3);
+    a.dataPacket = false;
+}
+
+// Applies the front fault to one answer. False when the answer is lost.
+bool ApplyFaultLocked(Answer& a, Unit* unit, uint64_t& due)
+{
+    SimState& s = State();
+    if (s.faults.empty()) return true;
+    Fault& f = s.faults.front();
+    if (f.kind == FaultKind::DropPacket && (a.protocolB || !a.dataPacket)) return true;
+    if (f.skip > 0) {
+        --f.skip;
+        return true;
+    }
+    const Fault hit = f;
+    if (--f.count <= 0) s.faults.pop_front();
+    switch (hit.kind) {
+    case FaultKind::Silence:
+    case FaultKind::DropPacket:
+        return false;
+    case FaultKind::BadCrc:
+        Corrupt(a);
+        return true;
+    case FaultKind::Nak:
+    case FaultKind::Exception:
+        Refuse(a, unit);
+        return true;
+    case FaultKind::Late:
+        due = NowMs() + hit.delayMs;
+        return true;
+    }
+    return true;
+}
+
+void QueueLocked(const QByteArray& report, uint64_t due, int handleId, int serial)
+{
+    auto& q = State().inFlight;
+    // After every answer due at the same time or earlier: answers keep their order.
+    auto pos = std::upper_bound(q.begin(), q.end(), due,
+                                [](uint64_t d, const InFlight& f) { return d < f.due; });
+    q.insert(pos, InFlight{due, handleId, serial, report});
+}
+
+void LogLocked(Direction direction, const QByteArray& report, uint64_t time)
+{
+    State().log.push_back(WireReport{direction, report, time});
+}
+
+} // namespace
+
+void CheckEnvironmentLocked()
+{
+    SimState& s = State();
+    if (s.envChecked) return;
+    s.envChecked = true;
+    const QString name = qEnvironmentVariable("ESCDESK_SIM");
+    if (!name.isEmpty()) PlugLocked(name);
+}
+
+bool PlugLocked(const QString& personality)
+{
+    const PersonalitySpec* spec = FindPersonality(personality);
+    if (!spec) return false;
+    SimState& s = State();
+    auto adapter = std::make_shared<Adapter>();
+    adapter->spec = *spec;
+    adapter->serial = s.nextSerial++;
+    adapter->path = QStringLiteral("sim:%1:%2").arg(spec->name).arg(adapter->serial).toUtf8();
+    for (const UnitSpec& u : spec->units) {
+        adapter->units.emplace_back(u);
+        for (const QString& p : adapter->units.back().ImageProblems()) qWarning("simulator: %s", qPrintable(p));
+    }
+    s.adapters.push_back(adapter);
+    s.lastAdapter = adapter;
+    return true;
+}
+
+void UnplugLocked()
+{
+    SimState& s = State();
+    s.adapters.clear();
+    s.unplugAfterWrites = -1;
+    // Answers still on their way never arrive.
+    s.inFlight.erase(std::remove_if(s.inFlight.begin(), s.inFlight.end(),
+                                    [](const InFlight& f) { return f.adapterSerial != 0; }),
+                     s.inFlight.end());
+    for (hid_device_* h : s.handles)
+        if (h->adapterSerial != 0) h->ready.clear();
+}
+
+Adapter* PluggedAdapterLocked(int serial)
+{
+    for (auto& a : State().adapters)
+        if (a->serial == serial) return a.get();
+    return nullptr;
+}
+
+bool IsOpenLocked(const hid_device_* handle)
+{
+    const auto& hs = State().handles;
+    return handle && std::find(hs.begin(), hs.end(), handle) != hs.end();
+}
+
+void FlushLocked(uint64_t now)
+{
+    SimState& s = State();
+    while (!s.inFlight.empty() && s.inFlight.front().due <= now) {
+        InFlight f = s.inFlight.front();
+        s.inFlight.erase(s.inFlight.begin());
+        LogLocked(Direction::DeviceToHost, f.report, f.due);
+        for (hid_device_* h : s.handles)
+            if (h->id == f.handleId) h->ready.push_back(f.report);
+    }
+}
+
+std::optional<uint64_t> NextDueLocked(int handleId)
+{
+    for (const InFlight& f : State().inFlight)
+        if (f.handleId == handleId) return f.due;
+    return std::nullopt;
+}
+
+void DeliverLocked(hid_device_* handle, const unsigned char* data, size_t length)
+{
+    SimState& s = State();
+    const uint64_t now = NowMs();
+    FlushLocked(now);
+
+    const uint8_t id = data[0];
+    const int defined = OutputPayloadLength(id);
+    const int given = static_cast<int>(std::min<size_t>(length - 1, 64));
+    QByteArray payload(reinterpret_cast<const char*>(data + 1), given);
+    // The device receives the report's full size; short writes are zero-filled.
+    const int size = defined > 0 ? defined : given;
+    payload = payload.left(size);
+    payload.append(QByteArray(size - payload.size(), '\0'));
+
+    Adapter* adapter = PluggedAdapterLocked(handle->adapterSerial);
+    Routed routed;
+    if (adapter && defined > 0) routed = Route(*adapter, payload);
+
+    int logged = size;
+    if (id == 4 && routed.frameLength > 0) logged = routed.frameLength;
+    LogLocked(Direction::HostToDevice, QByteArray(1, static_cast<char>(id)) + payload.left(logged), now);
+
+    for (Answer& a : routed.answers) {
+        uint64_t due = now + s.latency;
+        if (!ApplyFaultLocked(a, routed.unit, due)) continue;
+        const uint8_t inId = InputReportIdFor(static_cast<int>(a.payload.size()));
+        if (inId == 0) {
+            qWarning("simulator: no input report carries a %d-byte answer; it is not sent",
+                     static_cast<int>(a.payload.size()));
+            continue;
+        }
+        QueueLocked(QByteArray(1, static_cast<char>(inId)) + a.payload, due, handle->id, handle->adapterSerial);
+    }
+
+    if (adapter && s.unplugAfterWrites > 0 && --s.unplugAfterWrites == 0) UnplugLocked();
+}
+
+// ---- control interface ---------------------------------------------------------------
+
+void Reset()
+{
+    SimState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.resetCalled = true;
+    s.envChecked = true;
+    UnplugLocked();
+    s.lastAdapter.reset();
+    s.faults.clear();
+    s.latency = 1;
+    s.log.clear();
+    s.inFlight.clear();
+    for (hid_device_* h : s.handles) h->ready.clear();
+}
+
+bool Plug(const QString& personality)
+{
+    std::lock_guard lock(State().mutex);
+    State().envChecked = true;
+    return PlugLocked(personality);
+}
+
+void Unplug()
+{
+    std::lock_guard lock(State().mutex);
+    UnplugLocked();
+}
+
+void UnplugAfterWrites(int reports)
+{
+    std::lock_guard lock(State().mutex);
+    if (reports <= 0) UnplugLocked();
+    else State().unplugAfterWrites = reports;
+}
+
+bool IsPlugged()
+{
+    std::lock_guard lock(State().mutex);
+    return !State().adapters.empty();
+}
+
+QStringList Personalities()
+{
+    QStringList names;
+    for (const PersonalitySpec& p : PersonalityTable()) names << p.name;
+    return names;
+}
+
+void InjectFault(const Fault& fault)
+{
+    std::lock_guard lock(State().mutex);
+    if (fault.count > 0) State().faults.push_back(fault);
+}
+
+void ClearFaults()
+{
+    std::lock_guard lock(State().mutex);
+    State().faults.clear();
+}
+
+int PendingFaults()
+{
+    std::lock_guard lock(State().mutex);
+    return static_cast<int>(State().faults.size());
+}
+
+void SetAnswerLatency(uint32_t ms)
+{
+    std::lock_guard lock(State().mutex);
+    State().latency = ms;
+}
+
+const std::vector<WireReport>& WireLog()
+{
+    std::lock_guard lock(State().mutex);
+    FlushLocked(NowMs());
+    return State().log;
+}
+
+void ClearWireLog()
+{
+    std::lock_guard lock(State().mutex);
+    State().log.clear();
+}
+
+QByteArray DeviceImage()
+{
+    std::lock_guard lock(State().mutex);
+    auto& a = State().lastAdapter;
+    return a ? a->Configured().Image() : QByteArray();
+}
+
+void SetDeviceImage(const QByteArray& image)
+{
+    std::lock_guard lock(State().mutex);
+    auto& a = State().lastAdapter;
+    if (!a) return;
+    Unit& u = a->Configured();
+    if (!u.InProtocolB() && image.size() % 16 > 4)
+        qWarning("simulator: a %d-byte image cannot be read in protocol A", static_cast<int>(image.size()));
+    u.Image() = image;
+}
+
+QByteArray FactoryImage()
+{
+    std::lock_guard lock(State().mutex);
+    auto& a = State().lastAdapter;
+    return a ? a->Configured().FactoryImage() : QByteArray();
+}
+
+QByteArray DeviceCurvePoints()
+{
+    std::lock_guard lock(State().mutex);
+    auto& a = State().lastAdapter;
+    return a ? a->Configured().CurvePoints() : QByteArray();
+}
+
+void SetCapabilityWord(uint16_t word)
+{
+    std::lock_guard lock(State().mutex);
+    if (auto& a = State().lastAdapter) a->Configured().SetCapabilities(word);
+}
+
+uint16_t CapabilityWord()
+{
+    std::lock_guard lock(State().mutex);
+    auto& a = State().lastAdapter;
+    return a ? a->Configured().Capabilities() : 0;
+}
+
+} // namespace sim

@@ -1,0 +1,86 @@
+#pragma once
+// Shared state of the simulator: the plugged adapters, the open handles,
+// the answers on their way, the faults and the wire log. Everything is
+// guarded by one mutex; the functions ending in Locked expect it held.
+
+#include "simcontrol.h"
+#include "simpersonality.h"
+#include "simunit.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct hid_device_info;
+
+// The hidapi handle: one per hid_open_path.
+struct hid_device_ {
+    int id = 0;
+    int adapterSerial = 0;           // 0: the unrelated HID device every enumeration lists
+    bool nonBlocking = false;
+    std::deque<QByteArray> ready;    // input reports that arrived, report ID first
+    std::wstring error = L"Success";
+    hid_device_info* info = nullptr; // hid_get_device_info, freed with the handle
+};
+
+namespace sim {
+
+struct Adapter {
+    PersonalitySpec spec;
+    int serial = 0;
+    QByteArray path;
+    std::vector<Unit> units;
+    Unit& Configured() { return units.back(); }
+};
+
+// An answer on its way to a handle.
+struct InFlight {
+    uint64_t due;
+    int handleId;
+    int adapterSerial;
+    QByteArray report;
+};
+
+struct SimState {
+    std::mutex mutex;
+    bool resetCalled = false;
+    bool envChecked = false;
+    std::vector<std::shared_ptr<Adapter>> adapters;   // plugged, in plug order
+    std::shared_ptr<Adapter> lastAdapter;             // plugged last; kept after a pull
+    std::vector<hid_device_*> handles;
+    std::deque<Fault> faults;
+    uint32_t latency = 1;
+    std::vector<WireReport> log;
+    std::vector<InFlight> inFlight;                   // ordered by due time
+    int unplugAfterWrites = -1;
+    int nextSerial = 1;
+    int nextHandleId = 1;
+    std::wstring globalError = L"Success";
+};
+
+SimState& State();
+
+// The unrelated device's path, vendor and product.
+extern const char* const OtherDevicePath;
+constexpr uint16_t OtherVendor = 0x1209;
+constexpr uint16_t OtherProduct = 0x0001;
+
+uint64_t NowMs();
+void CheckEnvironmentLocked();
+bool PlugLocked(const QString& personality);
+void UnplugLocked();
+Adapter* PluggedAdapterLocked(int serial);
+bool IsOpenLocked(const hid_device_* handle);
+// Answers due by `now` cross the wire: into the log and the handle's queue.
+void FlushLocked(uint64_t now);
+std::optional<uint64_t> NextDueLocked(int handleId);
+// A host report reaches the adapter behind `handle`; its answers are queued.
+void DeliverLocked(hid_device_* handle, const unsigned char* data, size_t length);
+
+} // namespace sim

@@ -1,0 +1,119 @@
+#pragma once
+// One simulated unit (a speed controller, a program card or box): its
+// information block, parameter image, curve key points and the device side
+// of protocols A and B.
+
+#include "simimage.h"
+#include "simwire.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <vector>
+
+namespace sim {
+
+enum class Speaks {
+    A,              // protocol A only
+    B,              // protocol B only
+    AUntilSwitch,   // protocol A until command 32, protocol B afterwards
+};
+
+// Register 0x2C24, low byte.
+constexpr uint16_t CapCountLayout = 0x01;
+constexpr uint16_t CapModeTable = 0x02;
+constexpr uint16_t CapAdvancedCurves = 0x04;
+
+struct UnitSpec {
+    QByteArray model;
+    QByteArray hardware;
+    QByteArray firmware;
+    QByteArray fourth;          // bytes 48..63: boot text, statistics record or identity
+    QByteArray identity;        // bytes 64..79; empty: the block has 64 bytes
+    Speaks speaks = Speaks::A;
+    uint8_t header = 0xA9;      // protocol-A marker pair the unit listens on
+    char address = 'd';         // protocol-B address
+    uint16_t capabilities = 0;  // CapCountLayout | CapModeTable | CapAdvancedCurves
+    ImageSpec imageA;           // the image as protocol A serves it (size 0: none)
+    ImageSpec imageB;           // the image as protocol B serves it (size 0: none)
+    QByteArray maxCurrent = "01600";   // register 0x2C55: maximum current x 10, five digits
+    QByteArray libraryVersion;         // register 0x8939: 16 bytes, NUL-padded
+};
+
+// One answer of a unit, before the wire decides how it travels.
+struct Answer {
+    QByteArray payload;
+    bool protocolB = false;
+    bool dataPacket = false;   // protocol-A block packet
+    uint8_t header = 0;        // protocol A: the unit's marker pair
+    char address = 0;          // protocol B
+    uint16_t reg = 0;          // protocol B: the register of the request
+};
+
+class Unit {
+public:
+    explicit Unit(const UnitSpec& spec);
+
+    const UnitSpec& Spec() const { return m_spec; }
+    bool ListensA(uint8_t header) const;
+    bool ListensB(char address) const;
+    bool InProtocolB() const;
+
+    std::vector<Answer> OnFrameA(const FrameA& frame);
+    std::vector<Answer> OnFrameB(const FrameB& frame);
+    // A refusal went out in place of the pending block packet: the unit
+    // gives the block up, as it would after refusing it itself.
+    void StreamRefused() { m_stream.active = false; }
+
+    QByteArray InfoBlock() const;
+    // Image, factory image and layout of the protocol the unit speaks now.
+    QByteArray& Image() { return m_image[Side()]; }
+    const QByteArray& FactoryImage() const { return m_factory[Side()]; }
+    ResolvedLayout Layout() const;
+    QByteArray& CurvePoints() { return m_curvePoints; }
+    void SetCapabilities(uint16_t word) { m_capabilities = word; }
+    uint16_t Capabilities() const { return m_capabilities; }
+    // Problems of the built images (areas that overlap or fall outside).
+    QStringList ImageProblems() const { return m_problems; }
+
+private:
+    int Side() const { return InProtocolB() ? 1 : 0; }
+    Answer AnswerA(const QByteArray& payload, bool dataPacket = false) const;
+    Answer AnswerFromB(const QByteArray& payload, uint16_t reg) const;
+
+    std::vector<Answer> StartOrRepeatBlock(uint8_t command, const QByteArray& data);
+    Answer BlockPacket() const;
+    std::vector<Answer> OnBlockAck();
+    std::vector<Answer> OnSettingsPacket(const FrameA& frame);
+    void RestoreFactory();
+
+    std::vector<Answer> ReadRegisters(const FrameB& frame);
+    std::vector<Answer> WriteRegister(const FrameB& frame);
+    std::vector<Answer> WriteChunk(const FrameB& frame);
+
+    UnitSpec m_spec;
+    uint16_t m_capabilities;
+    bool m_switched = false;
+    QByteArray m_image[2];
+    QByteArray m_factory[2];
+    QByteArray m_curvePoints;
+    QByteArray m_factoryCurvePoints;
+    QStringList m_problems;
+
+    // Protocol-A block being sent: each packet after the host's ACK of the last.
+    struct Block {
+        bool active = false;
+        uint8_t command = 0;
+        QByteArray data;
+        int current = 0;
+    } m_stream;
+
+    // Protocol-A settings write being received.
+    struct Receive {
+        QByteArray data;
+        int expected = 0;
+        bool active = false;
+    } m_receive;
+};
+
+} // namespace sim

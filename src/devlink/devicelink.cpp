@@ -1,0 +1,195 @@
+// Transport: enumeration, open and close, report writes and reads, waits.
+
+#include "devicelink.h"
+
+#include "clock.h"
+#include "devicelink_internal.h"
+#include "frames.h"
+#include "hidport.h"
+#include "shell/logger.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+using devlink_detail::Hex;
+
+namespace {
+
+bool IsMatchingDevice(uint16_t vendor, uint16_t product)
+{
+    return (vendor == 0x10C4 && product == 0x82CD) || (vendor == 0x0483 && product == 0x5720);
+}
+
+} // namespace
+
+DeviceLink::DeviceLink() = default;
+
+DeviceLink::~DeviceLink()
+{
+    CloseDevice();
+    hidport::FreeEnumeration(m_hidDeviceInfo);
+    m_hidDeviceInfo = nullptr;
+}
+
+// ---- enumeration and handle --------------------------------------------------
+
+int DeviceLink::EnumerateMatchingDevices()
+{
+    hidport::FreeEnumeration(m_hidDeviceInfo);
+    m_hidDeviceInfo = hidport::Enumerate();
+    m_listedDevices.clear();
+    m_devicePaths.fill(QByteArray());
+    m_inputLengths.fill(0);
+    m_outputLengths.fill(0);
+
+    for (const hidport::Record& rec : hidport::Records(m_hidDeviceInfo)) {
+        PumpMessages();
+        try {
+            if (!IsMatchingDevice(rec.vendorId, rec.productId) || rec.path.isEmpty()) continue;
+            const int k = static_cast<int>(m_listedDevices.size());
+            if (k >= MaxSlots) {
+                LOGLINE(QStringLiteral("Error: more than %1 matching devices, %2 not listed")
+                            .arg(MaxSlots)
+                            .arg(QString::fromLocal8Bit(rec.path)));
+                continue;
+            }
+            const size_t slot = static_cast<size_t>(k);
+            m_devicePaths[slot] = rec.path;
+            hidport::ReportLengthsOf(rec.path, &m_inputLengths[slot], &m_outputLengths[slot]);
+            m_listedDevices.append(QStringLiteral("%1 (%2:%3)")
+                                       .arg(QString::fromLocal8Bit(rec.path))
+                                       .arg(rec.vendorId, 4, 16, QLatin1Char('0'))
+                                       .arg(rec.productId, 4, 16, QLatin1Char('0')));
+        } catch (const std::exception& e) {
+            LOGLINE(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+        }
+    }
+
+    if (!m_listedDevices.isEmpty()) {
+        m_devicePath = m_devicePaths[0];
+        m_inputReportLength = m_inputLengths[0];
+        m_outputReportLength = m_outputLengths[0];
+    }
+    DeviceListChanged();
+    return static_cast<int>(m_listedDevices.size());
+}
+
+void DeviceLink::ClearDeviceList()
+{
+    m_listedDevices.clear();
+    DeviceListChanged();
+}
+
+bool DeviceLink::OpenSelectedDevice()
+{
+    CloseDevice();
+    m_hidDevice = hidport::OpenPath(m_devicePath);
+    if (!m_hidDevice) {
+        m_inputReportLength = 0;
+        m_outputReportLength = 0;
+        return false;
+    }
+    return true;
+}
+
+void DeviceLink::CloseDevice()
+{
+    if (!m_hidDevice) return;
+    hidport::Close(m_hidDevice);
+    m_hidDevice = nullptr;
+}
+
+void DeviceLink::ResetHidLibrary()
+{
+    CloseDevice();
+    hidport::Exit();
+    hidport::Init();
+}
+
+bool DeviceLink::ProbeAfterRemoval()
+{
+    if (!m_hidDevice) return false;
+    int verdict = 2;
+    for (int probe = 0; probe < 5; ++probe) {
+        PumpMessages();
+        LOGLINE(QStringLiteral("发送连接请求9"));
+        verdict = SendCommand(CmdConnect) ? AwaitAckFast(CmdConnectReply) : 2;
+    }
+    if (verdict == 0) return true;
+    ResetHidLibrary();
+    return false;
+}
+
+void DeviceLink::RecoverFromReadFailure()
+{
+    LOGLINE(QStringLiteral("HID read failed: ") + hidport::LastError(m_hidDevice));
+    ResetHidLibrary();
+    m_devicePath.clear();
+    m_escInfo.ClearDeviceTexts();
+    OnReadFailure();
+}
+
+// ---- reports -----------------------------------------------------------------
+
+bool DeviceLink::DeviceWrite(const uint8_t* data, int length, int timeoutMs)
+{
+    if (!m_hidDevice) return false;
+    LOGLINE(QStringLiteral("DeviceWrite: ") + Hex(data, std::max(length, 0)));
+    // The payload follows the report ID and must fit the 65-byte report.
+    if (length < 0 || length > ReportSize - 1) return false;
+    uint8_t report[ReportSize] = {};
+    report[0] = OutputReportId(length);
+    if (length > 0) std::memcpy(report + 1, data, static_cast<size_t>(length));
+    const int reportLength = std::min<int>(m_outputReportLength, ReportSize);
+    if (reportLength <= 0) return false;
+    return hidport::WriteTo(m_hidDevice, report, static_cast<size_t>(reportLength), timeoutMs) > 0;
+}
+
+bool DeviceLink::DeviceRead(uint8_t* out, int capacity, int* lengthOut, uint32_t timeoutMs)
+{
+    if (!m_hidDevice) return false;
+    const uint32_t start = TickCount();
+    const int readLength = std::clamp<int>(m_inputReportLength, 0, ReportSize);
+    uint8_t report[ReportSize];
+    while (static_cast<uint32_t>(TickCount() - start) <= timeoutMs) {
+        PumpMessages();
+        if (!m_hidDevice) return false;   // a handler run by the pump closed it
+        std::memset(report, 0, sizeof report);
+        const int got = hidport::ReadTimeout(m_hidDevice, report, static_cast<size_t>(readLength),
+                                             static_cast<int>(std::min<uint32_t>(timeoutMs, 0x7FFFFFFF)));
+        if (got < 0) {
+            RecoverFromReadFailure();
+            return false;
+        }
+        if (got <= 1 || got >= ReportSize) return false;
+
+        const int length = InputPayloadLength(report[0]);   // at most 62: inside the report
+        LOGLINE(QStringLiteral("DeviceRead: ") + Hex(report, length));
+        const uint8_t* payload = report + 1;
+        if (payload[0] == m_frameHeader && payload[length - 1] == m_frameTrailer) {
+            // protocol A; its CRC is the receiver's business
+        } else if (payload[0] == ProtocolBMarker) {
+            if (!HasValidModbusCrc(payload, length)) continue;   // dropped; read on
+        } else {
+            return false;
+        }
+        if (!out || length > capacity) return false;
+        std::memcpy(out, payload, static_cast<size_t>(length));
+        if (lengthOut) *lengthOut = length;
+        return true;
+    }
+    return false;
+}
+
+void DeviceLink::Delay(uint32_t ms)
+{
+    const uint32_t start = TickCount();
+    for (;;) {
+        PumpMessages();
+        const uint32_t elapsed = TickCount() - start;
+        if (elapsed >= ms) return;
+        // Short slices keep the window answering during long waits.
+        GetClock().Sleep(std::min<uint32_t>(ms - elapsed, 10));
+    }
+}

@@ -1,0 +1,161 @@
+// Finding the adapter again after plug-in and removal, opening it, and
+// resetting the connection display.
+
+#include "shell/mainwindow.h"
+
+#include "devlink/hotplug.h"
+#include "shell/logger.h"
+#include "shell/uiservice.h"
+#include "shell/widgets.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+void TfrmInterface::RegisterDevice()
+{
+    m_notifyRegistered = true;
+    m_hotplug = new HotplugMonitor(this);
+    connect(m_hotplug, &HotplugMonitor::deviceArrived, this, [this] { OnDeviceNotice(true); });
+    connect(m_hotplug, &HotplugMonitor::deviceRemoved, this, [this] { OnDeviceNotice(false); });
+    if (!m_hotplug->start())
+        Ui().MessageBox(this, QString::fromUtf8("注册USB设备通知失败"), QString::fromUtf8("错误"),
+                        UiService::Icon::Error);
+}
+
+void TfrmInterface::OnDeviceNotice(bool arrival)
+{
+    // A notice that comes while a transfer, a set-up or an upgrade runs waits
+    // until it has ended, so that the device is not closed under it.
+    if (arrival) m_pendingArrival = true;
+    else m_pendingRemoval = true;
+    HandlePendingNotices();
+}
+
+void TfrmInterface::HandlePendingNotices()
+{
+    if (!m_pendingArrival && !m_pendingRemoval) return;
+    if (m_hSending || m_connecting || m_upgrading) {
+        QTimer::singleShot(100, this, &TfrmInterface::HandlePendingNotices);
+        return;
+    }
+    // An arrival rebuilds everything, so it covers a removal noticed with it.
+    const bool arrival = m_pendingArrival;
+    m_pendingArrival = m_pendingRemoval = false;
+    if (arrival)
+        HidCtlDeviceArrival();
+    else
+        HidCtlDeviceRemove();
+}
+
+void TfrmInterface::HidCtlDeviceArrival()
+{
+    LOGLINE(QString::fromUtf8("USB设备插入"));
+    m_deviceList = std::make_unique<QList<QByteArray>>();
+    ResetConnectionState();
+    ClearDeviceList();
+    HidCtlEnumerate();
+    ReopenDevice();
+    if (IsTravobus(CheckedDevice())) {
+        m_frameHeader = 0xA8;
+        m_frameTrailer = 0x8A;
+    } else {
+        m_frameHeader = 0xAB;
+        m_frameTrailer = 0xBA;
+    }
+}
+
+void TfrmInterface::HidCtlDeviceRemove()
+{
+    LOGLINE(QString::fromUtf8("USB设备移除"));
+    m_userClicked = false;
+    HidCtlEnumerate();
+}
+
+bool TfrmInterface::HidCtlEnumerate()
+{
+    if (ProbeAfterRemoval()) return true;
+    ClearDeviceList();
+    HidConnect();
+    return true;
+}
+
+void TfrmInterface::HidConnect()
+{
+    if (EnumerateMatchingDevices() > 0) {
+        Timer1->SetEnabled(true);
+        return;
+    }
+    if (m_upgrading) return;
+    ResetHidLibrary();
+    m_devicePath.clear();
+    m_escInfo.ClearDeviceTexts();
+    ResetConnectionState();
+    ListBoxItemClick(ListBoxItem[1]);
+    LoadDeviceDefinition(QString());
+    BuildParameterPages();
+    btnScanClick();
+    if (m_frameHeader == 0xB6) {
+        m_frameHeader = 0xA8;
+        m_frameTrailer = 0x8A;
+    }
+    if (IsAdapterMode(CheckedDevice()))
+        for (int i = 1; i <= 8; ++i) cbChannel[static_cast<size_t>(i)]->setChecked(false);
+    SetMainWindowEnabled(true);
+}
+
+void TfrmInterface::ReopenDevice()
+{
+    if (m_upgradeIndex == 0) FreeProgressWindow();
+    CloseDevice();
+    if (!IsDeviceListed()) return;
+    ResetConnectionState();
+    OpenSelectedDevice();
+    m_readAttempts = 0;
+    Timer1->SetEnabled(true);
+}
+
+void TfrmInterface::ResetConnectionState()
+{
+    Timer1->SetEnabled(false);
+    eMessage->clear();
+    m_escInfo.ClearDeviceTexts();
+    m_cardInfo.ClearDeviceTexts();
+    m_connecting = false;
+    if (!m_upgrading) {
+        m_connected = false;
+        m_hSending = false;
+    }
+    Circle1->SetAnimation(false);
+    Circle2->SetAnimation(false);
+    Circle1->SetFill(QLatin1String(kDarkColour));
+    Circle2->SetFill(QLatin1String(kDarkColour));
+    btnUpdate->setEnabled(false);
+    btnDefault->setEnabled(false);
+    btnUpgrade->setEnabled(false);
+    EnableItemControls(false);
+    for (QAction* a : Version1->actions()) a->setEnabled(true);
+}
+
+void TfrmInterface::OnReadFailure()
+{
+    // The link has already reset the HID library and the device texts.
+    ResetConnectionState();
+    ListBoxItemClick(ListBoxItem[1]);
+    LoadDeviceDefinition(QString());
+    BuildParameterPages();
+    if (isScan) {
+        btnScanClick();
+        btnScan->hide();
+    }
+    if (m_frameHeader == 0xB6) {
+        m_frameHeader = 0xA8;
+        m_frameTrailer = 0x8A;
+    }
+    if (IsAdapterMode(CheckedDevice()))
+        for (int i = 1; i <= 8; ++i) cbChannel[static_cast<size_t>(i)]->setChecked(false);
+    HidCtlDeviceArrival();
+}

@@ -1,0 +1,159 @@
+// The handlers of the generated parameter controls: help on focus, the mode
+// name's length, user clicks, and the change of an item's value.
+
+#include "shell/mainwindow.h"
+
+#include "params/definition.h"
+#include "params/itemkinds.h"
+#include "params/parampages.h"
+#include "shell/uiservice.h"
+#include "shell/utils.h"
+#include "shell/widgets.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+void TfrmInterface::WireItemControl(QWidget* control)
+{
+    control->installEventFilter(this);
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        connect(combo, &QComboBox::activated, this, [this, combo](int) { itemChange(combo); });
+    } else if (auto* bar = qobject_cast<TTrackBar*>(control)) {
+        connect(bar, &TTrackBar::valueChangedD, this, [this, bar](double) { itemChange(bar); });
+    }
+}
+
+bool TfrmInterface::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* w = qobject_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        if (w && w->property("Tag").isValid()) itemEnterFocus(w);
+        break;
+    case QEvent::MouseButtonPress:
+        if (qobject_cast<QComboBox*>(w) || qobject_cast<TTrackBar*>(w)) clickDetection(w);
+        break;
+    case QEvent::KeyPress:
+        if (w && w->objectName() == QLatin1String("eName")) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (itemKeyDown(qobject_cast<QLineEdit*>(w), key)) return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmInterface::itemEnterFocus(QWidget* sender)
+{
+    int offset = 0;
+    int index = 0;
+    const bool known = qobject_cast<QComboBox*>(sender) || qobject_cast<QAbstractSpinBox*>(sender) ||
+                       qobject_cast<QLineEdit*>(sender) || qobject_cast<TTrackBar*>(sender) ||
+                       qobject_cast<TCompoundBox*>(sender);
+    if (known) {
+        const int parentY = sender->parentWidget() ? sender->parentWidget()->y() : 0;
+        offset = parentY + sender->y() - 5;
+        index = TagOf(sender);
+    }
+    Panel2->SetCallout(11, offset);
+    Panel2->setGeometry(-7 + 4, Panel2->y(), 226, Panel2->height());
+    ShowHelp(index);
+}
+
+bool TfrmInterface::itemKeyDown(QLineEdit* sender, QKeyEvent* key)
+{
+    if (!sender || sender->text().size() < 15) return false;
+    // Names are kept at most 14 characters; the key that would add more is dropped.
+    sender->setText(sender->text().left(14));
+    Q_UNUSED(key);
+    return true;
+}
+
+void TfrmInterface::clickDetection(QWidget*) { m_userClicked = true; }
+
+void TfrmInterface::itemChange(QWidget* sender)
+{
+    if (auto* bar = qobject_cast<TTrackBar*>(sender)) {
+        if (auto* label = findChild<QLabel*>(QStringLiteral("l") + bar->objectName()))
+            label->setText(FormatFixed(bar->Value(), 0));
+        return;
+    }
+    auto* combo = qobject_cast<QComboBox*>(sender);
+    if (!combo) return;
+    const int k = TagOf(combo);
+    if (k == 99 || k < 0 || k >= m_definition->itemCount || k >= ItemRecords) return;
+    const ITEM& item = m_definition->items[static_cast<size_t>(k)];
+
+    if (!item.link.isEmpty()) ApplyLinkedItems();
+
+    // Brake force 6 and 7 are strong enough to ask before keeping them.
+    const bool brakeForce =
+        (item.mode == 0 && item.cname == QString::fromUtf8("刹车力度")) || item.ename == QLatin1String("Brake Force");
+    if (brakeForce) {
+        const int index = combo->currentIndex();
+        const auto values = ExpandItemValues(IsChinese() ? item.cvalue : item.evalue);
+        if (values && index >= 0 && index < values->size()) {
+            const QString entry = PlainEntry(values->at(index));
+            if (entry == QLatin1String("6") || entry == QLatin1String("7")) {
+                const auto answer = Ui().Question(this, QStringLiteral("Are you sure you want to continue with this operation?"),
+                                                  QStringLiteral("Please note that..."));
+                if (answer == UiService::Answer::No) SetComboIndex(combo, index - (entry == QLatin1String("6") ? 1 : 2));
+            }
+        }
+        return;
+    }
+
+    const QString companion = QStringLiteral("eItem%1").arg(k);
+    const bool lastEntry = combo->count() > 0 && combo->currentIndex() == combo->count() - 1;
+    switch (ControlOf(item.mode)) {
+    case ItemControl::ComboSpin:
+        m_userClicked = false;
+        if (auto* spin = findChild<QDoubleSpinBox*>(companion)) {
+            spin->setEnabled(lastEntry);
+            if (lastEntry) spin->setFocus();
+        }
+        break;
+    case ItemControl::ComboCurve:
+        m_userClicked = false;
+        if (auto* box = findChild<QLineEdit*>(companion)) {
+            box->setEnabled(lastEntry);
+            if (lastEntry) {
+                box->setFocus();
+                if (!m_hSending && !m_switching) itemClick(box);
+            }
+        }
+        break;
+    default: {
+        const bool settingsMode = item.mode == 0 && (item.cname == QString::fromUtf8("设置模式") ||
+                                                     item.ename == QLatin1String("Settings Mode"));
+        if (!settingsMode) {
+            m_userClicked = false;
+            break;
+        }
+        if (!m_userClicked) break;
+        m_userClicked = false;
+        m_hSending = !m_hSending;
+        if (m_layout.m_valuesOffset >= 0 && m_layout.m_valuesOffset < ImageSize)
+            m_paramImage[static_cast<size_t>(m_layout.m_valuesOffset)] = static_cast<uint8_t>(combo->currentIndex());
+        // The rebuild starts from the image: keep the edits made so far.
+        if (!m_paramError) FillComponentToParameter();
+        BuildParameterPages();
+        m_hSending = !m_hSending;
+        break;
+    }
+    }
+}
+
+void TfrmInterface::itemClick(QWidget*)
+{
+    // The curve and table editors are not part of this build: the item's
+    // table stays as it is.
+}

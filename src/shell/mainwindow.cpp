@@ -1,0 +1,216 @@
+// Creation, first activation and shutdown of the main window, and the hooks
+// through which the device conversation reaches the window.
+
+#include "mainwindow.h"
+
+#include "frminfo.h"
+#include "frmprogress.h"
+#include "params/definition.h"
+#include "params/pagesurface.h"
+#include "params/parampages.h"
+#include "shell/featureswitches.h"
+#include "shell/logger.h"
+#include "shell/programfolder.h"
+#include "widgets.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QTextBrowser>
+#include <QThread>
+
+TfrmInterface* frmInterface = nullptr;
+
+TfrmInterface::TfrmInterface(QWidget* parent)
+    : QMainWindow(parent), m_definition(std::make_unique<VERSION>())
+{
+    frmInterface = this;
+    BuildWindow();
+    Timer1 = new PollTimer(200, [this] { Timer1Timer(); }, this);
+    ttMyThread = new PollTimer(2500, [] {}, this);   // never enabled
+    Timer1->SetEnabled(true);
+    FormCreate();
+}
+
+TfrmInterface::~TfrmInterface()
+{
+    Timer1->SetEnabled(false);
+    if (m_loaderThread) m_loaderThread->wait();
+    CloseDevice();
+    if (frmInterface == this) frmInterface = nullptr;
+}
+
+void TfrmInterface::FormCreate()
+{
+    m_hasModeTable = m_countLayout = m_advancedCurves = m_userClicked = false;
+    m_protocolA = true;
+    m_upgrading = false;
+    m_configPending = true;
+    m_featureSwitches = DefaultFeatureSwitches;
+
+    GetXMLDBVersion();
+
+    const QString helpPage = ProgramFolder() + QStringLiteral("help/help.html");
+    if (QFile::exists(helpPage)) web->setSource(QUrl::fromLocalFile(helpPage));
+
+    {
+        QMutexLocker lock(&m_langIniLock);
+        m_langIni = std::make_shared<const IniFile>(IniFile::Load(ProgramFolder() + QStringLiteral("lang.ini")));
+    }
+    Panel2->SetCallout(0, 0);
+
+    m_frameHeader = 0xAB;
+    m_frameTrailer = 0xBA;
+    m_upgradeIndex = 0;
+    m_readAttempts = 0;
+    m_statusKey.clear();
+    m_hSending = m_connected = m_connecting = false;
+    m_snapshotMode = false;
+    m_autoConnect = true;
+    m_probeCount = 0;
+    FreeProgressWindow();
+    m_deviceAddress = 'd';
+
+    m_cardInfo.ClearDeviceTexts();
+    m_escInfo.ClearDeviceTexts();
+    m_infobuf.fill(0);
+    m_idbuf.fill(0);
+    m_maxValues.fill(0);
+    m_curvePoints.fill(0xFF);
+
+    try {
+        ApplyLanguage();
+    } catch (const std::exception& e) {
+        LOGLINE(QStringLiteral("ApplyLanguage: ") + QString::fromLocal8Bit(e.what()));
+    }
+
+    ListBox1->SetItemIndex(0);
+    ListBoxItemClick(ListBoxItem[1]);
+
+    const IniFile lcd = IniFile::Load(ProgramFolder() + QStringLiteral("Lcd/config.ini"));
+    mAvailableVersion->setText(lcd.ReadString(QStringLiteral("common"), QStringLiteral("version"), QString()));
+}
+
+void TfrmInterface::FormActivate()
+{
+    if (!m_deviceList) {
+        m_deviceList = std::make_unique<QList<QByteArray>>();
+        if (!m_notifyRegistered) RegisterDevice();
+        HidCtlDeviceArrival();
+    }
+    if (!m_configPending) return;
+
+    switch (ReadFeatureSwitchesFile(ProgramFolder() + QStringLiteral("config.dat"), m_featureSwitches)) {
+    case FeatureFileResult::Missing:
+    case FeatureFileResult::Read:
+        m_configPending = false;
+        break;
+    case FeatureFileResult::Failed:
+        break;   // defaults are in place; the next activation reads the file again
+    }
+    try {
+        ApplyLanguage();
+    } catch (const std::exception& e) {
+        LOGLINE(QStringLiteral("ApplyLanguage: ") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TfrmInterface::FormDestroy()
+{
+    if (tabLayout[11]->isVisible()) {
+        ListBox1->SetItemIndex(0);
+        ListBoxItemClick(ListBoxItem[1]);
+    }
+}
+
+void TfrmInterface::Exit1Click() { close(); }
+
+void TfrmInterface::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TfrmInterface::closeEvent(QCloseEvent* event)
+{
+    FormDestroy();
+    event->accept();
+}
+
+SharedIni TfrmInterface::LangIni() const
+{
+    QMutexLocker lock(&m_langIniLock);
+    return m_langIni;
+}
+
+DeviceKind TfrmInterface::CheckedDevice() const
+{
+    const std::pair<QAction*, DeviceKind> items[] = {
+        {ESCSpeedController1, DeviceKind::EscSpeedController}, {MotorChecker1, DeviceKind::MotorChecker},
+        {LCDProgramCard1, DeviceKind::LcdProgramCard},         {TRAVOBUS1, DeviceKind::Travobus1},
+        {TRAVOBUS2, DeviceKind::Travobus2},                    {TRAVOBUS3, DeviceKind::Travobus3},
+        {TRAVOBUS4, DeviceKind::Travobus4},                    {TRAVOBUS5, DeviceKind::Travobus5},
+        {Receiver1, DeviceKind::Receiver},
+    };
+    for (const auto& [action, kind] : items)
+        if (action->isChecked()) return kind;
+    return DeviceKind::None;
+}
+
+bool TfrmInterface::IsDemoMode() const { return Demo1->isChecked(); }
+
+// ---- DeviceLink hooks ----------------------------------------------------------
+
+void TfrmInterface::PumpMessages() { QApplication::processEvents(); }
+
+int TfrmInterface::ModeSelectorIndex() const
+{
+    const auto* mode = findChild<QComboBox*>(QStringLiteral("cbMode"));
+    return mode ? mode->currentIndex() : -1;
+}
+
+void TfrmInterface::ShowProgressWindow()
+{
+    if (m_progressForm && !m_progressForm->isVisible()) m_progressForm->show();
+}
+
+void TfrmInterface::AdvanceProgress(int amount)
+{
+    if (m_progressForm) m_progressForm->Advance(amount);
+}
+
+void TfrmInterface::SetProgressPosition(int value)
+{
+    if (m_progressForm) m_progressForm->SetPosition(value);
+}
+
+void TfrmInterface::SetTransferBlink(bool on) { Circle2->SetAnimation(on); }
+
+void TfrmInterface::SetWaitCursor(bool on)
+{
+    if (on)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+}
+
+void TfrmInterface::EnableMainWindow() { SetMainWindowEnabled(true); }
+
+void TfrmInterface::SetMainWindowEnabled(bool enabled)
+{
+    // The window is disabled while a set-up, a transfer or an upgrade runs;
+    // the message loop keeps running, user input does not reach the controls.
+    centralWidget()->setEnabled(enabled);
+    menuBar()->setEnabled(enabled);
+}
+
+void TfrmInterface::DeviceListChanged()
+{
+    DevListBox->clear();
+    DevListBox->addItems(m_listedDevices);
+}

@@ -1,0 +1,294 @@
+#pragma once
+// TfrmInterface: the main window and the one object that holds the device,
+// definition and connection state. Its member functions are defined in the
+// folder of the subsystem they belong to (mainwindow_*.cpp files).
+
+#include "devlink/devicelink.h"
+#include "shell/inifile.h"
+
+#include <QMainWindow>
+#include <QMutex>
+#include <QPointer>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTextBrowser;
+class QThread;
+class QWidget;
+
+class HotplugMonitor;
+class PageSurface;
+class ParameterPages;
+class QKeyEvent;
+struct DeviceView;
+struct PlannedPage;
+class PollTimer;
+class TCalloutPanel;
+class TCircle;
+class TCompoundBox;
+class TNavEntry;
+class TNavList;
+class TfrmInfo;
+class TfrmProgress;
+struct VERSION;
+
+class TfrmInterface : public QMainWindow, public DeviceLink {
+    Q_OBJECT
+public:
+    explicit TfrmInterface(QWidget* parent = nullptr);
+    ~TfrmInterface() override;
+
+    // ---- start and shutdown -------------------------------------------------
+    void FormCreate();
+    void FormActivate();
+    void FormDestroy();
+    void Exit1Click();
+
+    // ---- messages --------------------------------------------------------------
+    void ShowMessageText(const QString& text, int mode);
+    // The progress window of a device operation: created anew, label from
+    // lang.ini, bar maximum and value 0, shown modeless.
+    TfrmProgress* OpenProgressWindow(int maximum);
+    void FreeProgressWindow();
+
+    // ---- language ---------------------------------------------------------------
+    QString LangKey(const QString& name) const;
+    // Text of section common under LangKey(name), with a built-in default.
+    QString LangText(const QString& name, const QString& def) const;
+    void ApplyLanguage();
+    bool IsChinese() const;
+    // The current lang.ini copy; a reader on another thread keeps its own hold.
+    SharedIni LangIni() const;
+
+    // ---- navigation and help ----------------------------------------------------
+    void ListBoxItemClick(TNavEntry* sender);
+    void VersionClick(QAction* sender);
+    void StyleClick();
+    void ShowHelp(int index);
+    void Help2Click();
+    void LoadImageFile(QLabel* imageControl, const QString& relativePath);
+
+    // ---- device presence ------------------------------------------------------------
+    void RegisterDevice();
+    void HidCtlDeviceArrival();
+    void HidCtlDeviceRemove();
+    bool HidCtlEnumerate();
+    void HidConnect();
+    void ReopenDevice();
+    void ResetConnectionState();
+    void OnDeviceNotice(bool arrival);
+    void HandlePendingNotices();
+
+    // ---- polling and connection set-up ----------------------------------------------
+    void Timer1Timer();
+    void ConnectionDevice();
+    void btnConnectClick();
+    void btnScanClick();
+    void LoadDefinitionThreadBody();
+    void StartDefinitionLoader();
+    void WaitForDefinition();
+
+    // ---- settings ----------------------------------------------------------------------
+    bool DeviceReachable() const;
+    QString GetSettings();
+    QString UpdateSettings();
+    void btnUpdateClick();
+    void btnDefaultClick();
+
+    // ---- definitions and pages -----------------------------------------------------------
+    void LoadDeviceDefinition(const QString& section);
+    void BuildParameterPages();
+    void FillParameterToComponent();
+    // Copies the page controls into the image; a non-empty result is the reason
+    // the write was refused (nothing may go out then).
+    QString FillComponentToParameter();
+    void EnableItemControls(bool enabled);
+    void ApplyLinkedItems();
+    bool DeviceIdentified() const;
+
+    // ---- item handlers -----------------------------------------------------------------------
+    void itemEnterFocus(QWidget* sender);
+    bool itemKeyDown(QLineEdit* sender, QKeyEvent* key);
+    void clickDetection(QWidget* sender);
+    void itemChange(QWidget* sender);
+    void itemClick(QWidget* sender);
+    // Sets a combo box's index and runs the item change handler, also when
+    // the index does not change.
+    void SetComboIndex(QComboBox* combo, int index);
+
+    // ---- device database -------------------------------------------------------------------
+    void GetXMLDBVersion();
+    void FindDeviceDatabase();
+    void SearchFirmwareList();
+
+    // ---- which device-menu item is checked -------------------------------------------------
+    DeviceKind CheckedDevice() const override;
+    bool IsDemoMode() const;
+
+    // ---- state of the window (names as the rest of the program uses them) -------------------
+    bool m_userClicked = false;
+    bool m_configPending = true;
+    std::array<bool, 11> m_featureSwitches{};
+    QByteArray m_statusKey;
+    bool m_snapshotMode = false;
+    bool m_autoConnect = true;
+    int32_t m_probeCount = 0;
+    int32_t m_readAttempts = 0;
+    int32_t m_upgradeIndex = 0;
+    bool m_familyChanged = false;
+    bool m_paramsRead = false;
+    bool m_paramError = false;
+    bool m_switching = false;
+    bool isScan = false;
+    bool m_notifyRegistered = false;
+    std::atomic<bool> m_definitionReady{false};
+    QString m_softwareVersion;
+    QString m_localDatabaseVersion;
+    QString m_databasePath;
+    QStringList m_betaVersions;
+    QStringList m_cardFiles;
+    std::unique_ptr<VERSION> m_definition;
+    std::unique_ptr<QThread> m_loaderThread;
+    TfrmInfo* m_infoForm = nullptr;
+    QPointer<TfrmProgress> m_progressForm;
+    std::unique_ptr<QList<QByteArray>> m_deviceList;
+
+    // ---- controls of the stored window (object names as written) -----------------------------
+    // menus
+    QMenu* File1; QMenu* Device1; QMenu* Version1; QMenu* Help1; QMenu* Style1;
+    QAction* English1; QAction* Chinese1; QAction* N1; QAction* Export1; QAction* Import1;
+    QAction* Print1; QAction* N2; QAction* Exit1;
+    QAction* Default1; QAction* Modern1; QAction* Vista1; QAction* AIR1; QAction* Blend1; QAction* Extreme1;
+    QAction* ESCSpeedController1; QAction* MotorChecker1; QAction* LCDProgramCard1;
+    QAction* TRAVOBUS1; QAction* TRAVOBUS2; QAction* TRAVOBUS3; QAction* TRAVOBUS4; QAction* TRAVOBUS5;
+    QAction* Receiver1;
+    QAction* Demo1; QAction* N3;
+    QAction* Help2; QAction* About1; QAction* History1; QAction* Update1; QAction* DBUpdate; QAction* test1;
+    QActionGroup* m_languageGroup; QActionGroup* m_deviceGroup; QActionGroup* m_versionGroup;
+
+    // regions
+    QWidget* Panel1; QWidget* Panel3; QWidget* Panel4; QWidget* Panel6;
+    TCalloutPanel* Panel2;
+    QTextBrowser* web;
+    QStatusBar* StatusBar1; QLabel* m_statusPanel0; QLabel* m_statusPanel1;
+    QListWidget* DevListBox;
+    PollTimer* Timer1; PollTimer* ttMyThread;
+
+    // navigation
+    TNavList* ListBox1; TNavList* ListBox2;
+    std::array<TNavEntry*, 13> ListBoxItem{};   // [1..12]
+    std::array<QWidget*, 15> tabLayout{};      // [1..14]
+    QLabel* imgLogo;
+
+    // connection and settings boxes
+    QGroupBox* GroupBox1; QGroupBox* GroupBox2;
+    QLabel* Label1; QLabel* Label2; QLabel* Label9; QLabel* Label10;
+    TCircle* Circle1; TCircle* Circle2;
+    QPushButton* btnConnect; QPushButton* btnUpdate; QPushButton* btnDefault;
+
+    // firmware page
+    QPlainTextEdit* eMessage;
+    QLabel* Label3; QLabel* Label4; QLabel* Label5; QLabel* Label6; QLabel* Label7; QLabel* Label8;
+    QLineEdit* eController; QLineEdit* eHardware; QLineEdit* eFirmware;
+    QComboBox* cbFirmware; QLabel* lVersion; QPushButton* btnUpgrade;
+
+    // link-adapter page
+    QPlainTextEdit* vgmMessage;
+    QLabel* lbLabel3; QLabel* lbLabel4; QLabel* lbLabel5; QLabel* lbLabel6; QLabel* lbLabel7; QLabel* lbVersion;
+    QLineEdit* tbController; QLineEdit* tbHardware; QLineEdit* tbFirmware;
+    QComboBox* scbFirmware; QPushButton* btnUpgrade2; QPushButton* btnScan;
+    QGroupBox* gbChannel; std::array<QCheckBox*, 9> cbChannel{};   // [1..8]
+
+    // receiver page
+    QLabel* lbColor; QLabel* lbRotation;
+    QRadioButton* rbCW; QRadioButton* rbCCW;
+    QCheckBox* cbRed; QCheckBox* cbBlue; QCheckBox* cbGreen;
+    QPushButton* btnRead; QPushButton* btnWrite;
+    std::array<QRadioButton*, 9> rbChannel{};   // [1..8]
+    QPlainTextEdit* sMessage;
+
+    // program-card file library page
+    QPushButton* btnUpdateFile;
+    QLabel* lCurrentVersion; QLabel* lAvailableVersion; QLabel* lStatus;
+    QLineEdit* mCurrentVersion; QLineEdit* mAvailableVersion; QPlainTextEdit* mMessage;
+
+    // head-speed calculator page
+    std::array<QLabel*, 17> calcLabel{};          // [1..16], those that exist
+    std::array<QWidget*, 20> calcTextBox{};       // [1..19]; 16 and 17 are TCompoundBox
+    // rotor page
+    QLabel* lblTH; QLabel* lblRPM; QLabel* lblPoles; QLabel* lblZC; QLabel* lblReRPM; QLabel* lblReTH;
+    QRadioButton* rbCB; QRadioButton* rbDJC; QGroupBox* gbSelect;
+
+protected:
+    // DeviceLink hooks
+    void PumpMessages() override;
+    bool IsScanning() const override { return isScan; }
+    int ModeSelectorIndex() const override;
+    void ShowProgressWindow() override;
+    void AdvanceProgress(int amount) override;
+    void SetProgressPosition(int value) override;
+    void SetTransferBlink(bool on) override;
+    void SetWaitCursor(bool on) override;
+    void EnableMainWindow() override;
+    bool IsDoubleHardware() override;
+    void OnReadFailure() override;
+    void DeviceListChanged() override;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class WidgetSurface;
+    PageSurface& Surface();
+    ParameterPages& PageRules();
+    DeviceView View();
+    void BuildPlannedPage(const PlannedPage& page);
+    void ApplyNavigationEntries();
+    void WireItemControl(QWidget* control);
+    void BuildWindow();
+    void BuildMenus();
+    void BuildPages();
+    void BuildFirmwarePages();
+    void BuildToolPages();
+    void BuildStatusBoxes();
+    void SetMainWindowEnabled(bool enabled);
+    void ApplyFeatureSwitchesToMenus();
+    void ApplyPictures();
+    void ApplyWindowTitle();
+    void BuildOfflineModelItems(const QStringList& sections, bool* failed);
+    void ApplyStyleOptions();
+
+    HotplugMonitor* m_hotplug = nullptr;
+    SharedIni m_langIni;
+    mutable QMutex m_langIniLock;
+    bool m_activatedOnce = false;
+    int m_offlineItemCount = 0;
+    bool m_stylePictureSet = false;
+    bool m_styleLabelsWhite = false;
+    bool m_pendingArrival = false;
+    bool m_pendingRemoval = false;
+    QString m_writeRefusal;
+    QString m_definitionError;
+    std::unique_ptr<PageSurface> m_surface;
+    std::unique_ptr<ParameterPages> m_pageRules;
+};
+
+// The one main window (the program entry creates it).
+extern TfrmInterface* frmInterface;

@@ -1,0 +1,67 @@
+// User messages: the message memo of the page in use and the information box;
+// the progress window of device operations.
+
+#include "mainwindow.h"
+
+#include "frminfo.h"
+#include "frmprogress.h"
+#include "uiservice.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextCursor>
+
+namespace {
+
+void InsertFirstLine(QPlainTextEdit* memo, const QString& text)
+{
+    QTextCursor c(memo->document());
+    c.movePosition(QTextCursor::Start);
+    c.insertText(memo->document()->isEmpty() ? text : text + u'\n');
+    memo->moveCursor(QTextCursor::Start);
+    memo->ensureCursorVisible();
+}
+
+} // namespace
+
+void TfrmInterface::ShowMessageText(const QString& text, int mode)
+{
+    if (mode != 1) {
+        const bool adapterPage = TRAVOBUS2->isChecked() || TRAVOBUS3->isChecked() || TRAVOBUS4->isChecked();
+        InsertFirstLine(adapterPage ? vgmMessage : eMessage, text);
+    }
+    if (mode <= 0) return;
+
+    if (!m_infoForm) m_infoForm = new TfrmInfo(this);
+    const QRect g = frameGeometry();
+    m_infoForm->move(g.left() + (g.width() - m_infoForm->width()) / 2,
+                     g.top() + (g.height() - m_infoForm->height()) / 2);
+    m_infoForm->Label1->setText(text);
+    m_infoForm->setWindowTitle(LangText(QStringLiteral("InfoTitle"), QStringLiteral("Information")));
+    m_infoForm->btnOk->setText(LangText(QStringLiteral("btn_Ok"), QStringLiteral("Ok")));
+    Ui().ExecModal(m_infoForm);
+}
+
+TfrmProgress* TfrmInterface::OpenProgressWindow(int maximum)
+{
+    FreeProgressWindow();
+    m_progressForm = new TfrmProgress(this);
+    m_progressForm->SetText(LangText(QStringLiteral("Process"), QString::fromUtf8("处理中，请稍候...")));
+    m_progressForm->ProgressBar1->setMaximum(maximum);
+    m_progressForm->ProgressBar1->setValue(0);
+    m_progressForm->PlaceOverOwner();
+    m_progressForm->show();
+    return m_progressForm;
+}
+
+void TfrmInterface::FreeProgressWindow()
+{
+    if (m_progressForm) {
+        m_progressForm->hide();
+        m_progressForm->deleteLater();
+    }
+    m_progressForm = nullptr;
+}

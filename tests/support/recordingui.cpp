@@ -1,0 +1,60 @@
+#include "recordingui.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QUrl>
+
+void RecordingUi::ErrorBox(const QString& text) { shown.push_back({QStringLiteral("error"), text, QString()}); }
+
+void RecordingUi::MessageBox(QWidget*, const QString& text, const QString& caption, Icon)
+{
+    shown.push_back({QStringLiteral("message"), text, caption});
+}
+
+UiService::Answer RecordingUi::Question(QWidget*, const QString& text, const QString& caption)
+{
+    shown.push_back({QStringLiteral("question"), text, caption});
+    if (answers.empty()) return Answer::Yes;
+    const Answer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+int RecordingUi::ExecModal(QDialog* dialog)
+{
+    const auto* label = dialog->findChild<QLabel*>(QStringLiteral("Label1"));
+    shown.push_back({QStringLiteral("modal"), label ? label->text() : QString(), dialog->windowTitle()});
+    return QDialog::Accepted;
+}
+
+QString RecordingUi::OpenFileName(QWidget*, const QString& caption, const QString&, const QString&)
+{
+    shown.push_back({QStringLiteral("open"), QString(), caption});
+    if (fileNames.empty()) return QString();
+    const QString f = fileNames.front();
+    fileNames.pop_front();
+    return f;
+}
+
+QString RecordingUi::SaveFileName(QWidget*, const QString& caption, const QString&, const QString&)
+{
+    shown.push_back({QStringLiteral("save"), QString(), caption});
+    if (fileNames.empty()) return QString();
+    const QString f = fileNames.front();
+    fileNames.pop_front();
+    return f;
+}
+
+bool RecordingUi::OpenUrl(const QUrl& url)
+{
+    shown.push_back({QStringLiteral("url"), url.toString(), QString()});
+    return true;
+}
+
+QStringList RecordingUi::Texts(const QString& kind) const
+{
+    QStringList out;
+    for (const Shown& s : shown)
+        if (s.kind == kind) out << s.text;
+    return out;
+}

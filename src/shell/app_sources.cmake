@@ -8,6 +8,7 @@ target_sources(escdesk_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mainwindow_menus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mainwindow_messages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mainwindow_navigation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/programentry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/uiservice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets.cpp
 )

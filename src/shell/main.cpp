@@ -1,7 +1,6 @@
-// Program entry: the debug log file, the main window, the message loop.
+// Program entry.
 
-#include "shell/logger.h"
-#include "shell/mainwindow.h"
+#include "shell/programentry.h"
 #include "shell/uiservice.h"
 
 #include <QApplication>
@@ -34,25 +33,5 @@ int main(int argc, char** argv)
 {
     EscApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("escdesk"));
-    bool logOpen = true;
-    try {
-        OpenLogFile("logfile.txt");
-    } catch (const std::exception& e) {
-        Ui().ErrorBox(QString::fromLocal8Bit(e.what()));
-        logOpen = false;
-    }
-    if (logOpen) {
-        try {
-            TfrmInterface window;
-            window.show();
-            window.activateWindow();
-            QApplication::exec();
-        } catch (const std::exception& e) {
-            Ui().ErrorBox(QString::fromLocal8Bit(e.what()));
-        } catch (...) {
-            Ui().ErrorBox(QString());
-        }
-    }
-    FlushLog();
-    return 0;
+    return RunProgram();
 }

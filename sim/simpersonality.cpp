@@ -64,12 +64,6 @@ ImageSpec RoadImageA(uint8_t modeByte, const QByteArray& name)
     return s;
 }
 
-ImageSpec RoadImageB(uint8_t modeByte, const QByteArray& name)
-{
-    ImageSpec s = RoadImageA(modeByte, name);
-    s.size = 4096;
-    return s;
-}
 
 ImageSpec CorvelleImageA()
 {
@@ -78,6 +72,14 @@ ImageSpec CorvelleImageA()
     s.modeCount = 2;
     s.modeName = "CLUB";
     s.items = CorvelleItems;
+    return s;
+}
+
+// The same controller after its switch to protocol B: 128 register pages.
+ImageSpec CorvelleImageB()
+{
+    ImageSpec s = CorvelleImageA();
+    s.size = 4096;
     return s;
 }
 
@@ -120,8 +122,8 @@ UnitSpec ProgramCard()
 {
     UnitSpec u;
     u.model = "TUNECARD";
-    u.hardware = "TCARD_LCD_V1";
-    u.firmware = "V2.1.0";
+    u.hardware = "QXPCardV1.0";
+    u.firmware = "1.0.0";
     u.fourth = "BOOT_C1.4";
     u.header = 0xAB;
     u.address = 'g';
@@ -133,7 +135,7 @@ UnitSpec ProgramBox()
     UnitSpec u;
     u.model = "Velto Esc Box";
     u.hardware = "QRVTBOX_V2.5";
-    u.firmware = "V1.0.7";
+    u.firmware = "2.5.0";
     u.fourth = "BOOT_X2.0";
     u.header = 0xAB;
     u.address = 'g';
@@ -144,8 +146,8 @@ UnitSpec RoadEsc()
 {
     UnitSpec u;
     u.model = "ROAD_ESC";
-    u.hardware = "DROVANETH_456_A1";
-    u.firmware = "V3.4.2";
+    u.hardware = "DROVANETH_456_V1";
+    u.firmware = "1.2.0";
     // Statistics record: figures at bytes 1-3, 4-6, 7-9 and 10-15.
     u.fourth = "R125078042012345";
     u.imageA = RoadImageA(1, "RACE");
@@ -156,8 +158,8 @@ UnitSpec CorvelleEsc()
 {
     UnitSpec u;
     u.model = "Corvelle_V4";
-    u.hardware = "CV4_HW_R3";
-    u.firmware = "V4.0.8";
+    u.hardware = "CV4_60A";
+    u.firmware = "4.1.0";
     u.fourth = "CV4-ID-0001A7F3";   // device identity
     u.imageA = CorvelleImageA();
     return u;
@@ -167,8 +169,8 @@ UnitSpec MarineEsc()
 {
     UnitSpec u;
     u.model = "MARINE_ESC";
-    u.hardware = "MRN120_HW2";
-    u.firmware = "V1.9.3";
+    u.hardware = "MX_120A";
+    u.firmware = "2.0.1";
     u.fourth = "BOOT_M1.0";
     u.imageA = MarineImageA();
     return u;
@@ -178,8 +180,8 @@ UnitSpec AeroUnit()
 {
     UnitSpec u;
     u.model = "AERO_UNIT_V2";
-    u.hardware = "AERO_HW_V2";
-    u.firmware = "V2.0.5";
+    u.hardware = "AU2_40A";
+    u.firmware = "2.1.0";
     u.fourth = "BOOT_A2.1";
     u.imageA = AeroImageA();
     return u;
@@ -189,8 +191,8 @@ UnitSpec ProtocolBEsc()
 {
     UnitSpec u;
     u.model = "Corvelle_V5";
-    u.hardware = "CV5_HW_B1";
-    u.firmware = "V5.1.2";
+    u.hardware = "CV5_80A";
+    u.firmware = "5.0.2";
     u.fourth = "CV5-ID-00B1C2D3";   // device identity
     u.speaks = Speaks::B;
     // The feature set of this controller; change it here (or at run time
@@ -204,13 +206,13 @@ UnitSpec ProtocolBEsc()
 UnitSpec SwitchingEsc()
 {
     UnitSpec u;
-    u.model = "ROAD_ESC";
-    u.hardware = "DROVANETH_456_DB";
-    u.firmware = "V3.5.0";
-    u.fourth = "R098064031004321";
+    u.model = "Corvelle_HV_V4";
+    u.hardware = "CVHV4_120A";
+    u.firmware = "4.3.0";
+    u.fourth = "CVH4-ID-00C0FFEE";   // device identity
     u.speaks = Speaks::AUntilSwitch;
-    u.imageA = RoadImageA(2, "TRACK");
-    u.imageB = RoadImageB(2, "TRACK");
+    u.imageA = CorvelleImageA();
+    u.imageB = CorvelleImageB();
     u.maxCurrent = "01200";
     return u;
 }

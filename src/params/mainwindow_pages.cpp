@@ -395,7 +395,6 @@ ParameterPages& TfrmInterface::PageRules()
 
 void TfrmInterface::FillParameterToComponent()
 {
-    LOGLINE(QString::fromUtf8("FillParameterToComponent开始"));
     ParameterPages& rules = PageRules();
     rules.FillParameterToComponent(View());
     m_paramError = rules.m_paramError;
@@ -411,7 +410,6 @@ void TfrmInterface::FillParameterToComponent()
         ListBox1->SetItemIndex(after.selectRow);
         if (after.showEntry > 0) ListBoxItemClick(ListBoxItem[static_cast<size_t>(after.showEntry)]);
     }
-    LOGLINE(QString::fromUtf8("FillParameterToComponent结束"));
 }
 
 QString TfrmInterface::FillComponentToParameter()

@@ -176,17 +176,17 @@ int TfrmInterface::ModeSelectorIndex() const
 
 void TfrmInterface::ShowProgressWindow()
 {
-    if (m_progressForm && !m_progressForm->isVisible()) m_progressForm->show();
+    if (TfrmProgress* progress = m_progressForm; progress && !progress->isVisible()) progress->show();
 }
 
 void TfrmInterface::AdvanceProgress(int amount)
 {
-    if (m_progressForm) m_progressForm->Advance(amount);
+    if (TfrmProgress* progress = m_progressForm) progress->Advance(amount);
 }
 
 void TfrmInterface::SetProgressPosition(int value)
 {
-    if (m_progressForm) m_progressForm->SetPosition(value);
+    if (TfrmProgress* progress = m_progressForm) progress->SetPosition(value);
 }
 
 void TfrmInterface::SetTransferBlink(bool on) { Circle2->SetAnimation(on); }

@@ -48,20 +48,21 @@ void TfrmInterface::ShowMessageText(const QString& text, int mode)
 TfrmProgress* TfrmInterface::OpenProgressWindow(int maximum)
 {
     FreeProgressWindow();
-    m_progressForm = new TfrmProgress(this);
-    m_progressForm->SetText(LangText(QStringLiteral("Process"), QString::fromUtf8("处理中，请稍候...")));
-    m_progressForm->ProgressBar1->setMaximum(maximum);
-    m_progressForm->ProgressBar1->setValue(0);
-    m_progressForm->PlaceOverOwner();
-    m_progressForm->show();
-    return m_progressForm;
+    auto* progress = new TfrmProgress(this);
+    m_progressForm = progress;
+    progress->SetText(LangText(QStringLiteral("Process"), QString::fromUtf8("处理中，请稍候...")));
+    progress->ProgressBar1->setMaximum(maximum);
+    progress->ProgressBar1->setValue(0);
+    progress->PlaceOverOwner();
+    progress->show();
+    return progress;
 }
 
 void TfrmInterface::FreeProgressWindow()
 {
-    if (m_progressForm) {
-        m_progressForm->hide();
-        m_progressForm->deleteLater();
+    if (TfrmProgress* progress = m_progressForm) {
+        progress->hide();
+        progress->deleteLater();
     }
     m_progressForm = nullptr;
 }

@@ -259,19 +259,30 @@ PollTimer::PollTimer(int intervalMs, std::function<void()> handler, QObject* par
     connect(&m_timer, &QTimer::timeout, this, &PollTimer::Fire);
 }
 
+namespace {
+bool g_drivenByCaller = false;
+}
+
+void PollTimer::SetDrivenByCaller(bool driven) { g_drivenByCaller = driven; }
+
 void PollTimer::SetEnabled(bool enabled)
 {
     m_enabled = enabled;
     if (m_inHandler) return;   // re-armed when the running tick ends
-    if (enabled && !m_timer.isActive()) m_timer.start();
+    if (enabled && !m_timer.isActive() && !g_drivenByCaller) m_timer.start();
     if (!enabled) m_timer.stop();
 }
+
+void PollTimer::Tick() { Fire(); }
 
 void PollTimer::Fire()
 {
     if (!m_enabled || m_inHandler) return;
     m_inHandler = true;
+    struct Done {
+        PollTimer* t;
+        ~Done() { t->m_inHandler = false; }
+    } done{this};
     m_handler();
-    m_inHandler = false;
-    if (m_enabled) m_timer.start();
+    if (m_enabled && !g_drivenByCaller) m_timer.start();
 }

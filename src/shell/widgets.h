@@ -155,6 +155,12 @@ public:
     bool Enabled() const { return m_enabled; }
     int Interval() const { return m_timer.interval(); }
     bool InHandler() const { return m_inHandler; }
+    // Runs one tick now, as the timer would (nothing when disabled or when a
+    // tick is running).
+    void Tick();
+    // Tests drive the ticks themselves (on the virtual clock): the real timer
+    // then never fires.
+    static void SetDrivenByCaller(bool driven);
 
 private:
     void Fire();

@@ -46,12 +46,10 @@ void TfrmInterface::FindDeviceDatabase()
     if (choice.hasVersionTable)
         lVersion->setText(DatabaseVersionLabel(LangText(QStringLiteral("Version"), QString()),
                                                m_localDatabaseVersion, IsChinese()));
-    LOGLINE(QString::fromUtf8("关闭数据库"));
 }
 
 void TfrmInterface::SearchFirmwareList()
 {
-    LOGLINE(QString::fromUtf8("搜索固件列表开始"));
     m_betaVersions.clear();
     if (m_cardInfo.hardware.contains("QX325")) {
         mCurrentVersion->setText(QString::fromLocal8Bit(m_cardInfo.fileLibraryVersion));
@@ -79,8 +77,6 @@ void TfrmInterface::SearchFirmwareList()
     };
 
     if (list.status == FirmwareListStatus::OpenFailed) {
-        LOGLINE(QString::fromUtf8("关闭数据库"));
-        LOGLINE(QString::fromUtf8("搜索固件列表结束"));
         return;
     }
     // The device texts: the program card shows its own names; other units
@@ -104,8 +100,6 @@ void TfrmInterface::SearchFirmwareList()
             setDeviceTexts();
             firmwareBox->setText(list.firmwareBoxText);
         }
-        LOGLINE(QString::fromUtf8("关闭数据库"));
-        LOGLINE(QString::fromUtf8("搜索固件列表结束"));
         return;
     }
 
@@ -139,6 +133,4 @@ void TfrmInterface::SearchFirmwareList()
     else
         btnUpgrade->setEnabled(cbFirmware->count() > 0);
 
-    LOGLINE(QString::fromUtf8("关闭数据库"));
-    LOGLINE(QString::fromUtf8("搜索固件列表结束"));
 }

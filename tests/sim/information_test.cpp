@@ -24,18 +24,18 @@ TEST(Information, EveryPersonalityIsIdentified)
 {
     ScopedVirtualClock vc;
     const Expected cases[] = {
-        {"card-road-a", false, false, "TUNECARD", "ROAD_ESC", "DROVANETH_456_A1", "V3.4.2", "R125078042012345", true,
+        {"card-road-a", false, false, "TUNECARD", "ROAD_ESC", "DROVANETH_456_V1", "1.2.0", "R125078042012345", true,
          false, false, {48, 688, 64, 1376, 1424, 16}},
-        {"card-corvelle-a", false, false, "TUNECARD", "Corvelle_V4", "CV4_HW_R3", "V4.0.8", "CV4-ID-0001A7F3", false,
+        {"card-corvelle-a", false, false, "TUNECARD", "Corvelle_V4", "CV4_60A", "4.1.0", "CV4-ID-0001A7F3", false,
          true, false, {48, 48, 64, 96, 144, 16}},
-        {"card-other-a", false, false, "TUNECARD", "MARINE_ESC", "MRN120_HW2", "V1.9.3", "BOOT_M1.0", false, false,
+        {"card-other-a", false, false, "TUNECARD", "MARINE_ESC", "MX_120A", "2.0.1", "BOOT_M1.0", false, false,
          false, {176, 64, 192, 0, 96, 32}},
-        {"card-aero-a", false, false, "TUNECARD", "AERO_UNIT_V2", "AERO_HW_V2", "V2.0.5", "BOOT_A2.1", false, false,
+        {"card-aero-a", false, false, "TUNECARD", "AERO_UNIT_V2", "AU2_40A", "2.1.0", "BOOT_A2.1", false, false,
          false, {0, 16, 7, 0, 0, 0}},
-        {"esc-b", true, false, "", "Corvelle_V5", "CV5_HW_B1", "V5.1.2", "CV5-ID-00B1C2D3", false, true, true,
+        {"esc-b", true, false, "", "Corvelle_V5", "CV5_80A", "5.0.2", "CV5-ID-00B1C2D3", false, true, true,
          {2048, 700, 2064, 0, 1, 32}},
-        {"box-switch-b", false, true, "Velto Esc Box", "ROAD_ESC", "DROVANETH_456_DB", "V3.5.0", "R098064031004321",
-         true, false, true, {2048, 688, 2064, 48, 96, 16}},
+        {"box-switch-b", false, true, "Velto Esc Box", "Corvelle_HV_V4", "CVHV4_120A", "4.3.0", "CVH4-ID-00C0FFEE",
+         false, true, true, {2048, 48, 2064, 48, 96, 16}},
     };
     for (const Expected& e : cases) {
         SCOPED_TRACE(e.personality);
@@ -79,8 +79,8 @@ TEST_F(InformationTest, SwitchedControllerAnswersTheInformationReadInProtocolB)
     // information now comes as two register pages.
     sim::ClearWireLog();
     EXPECT_EQ(host.GetInformation(0), QString());
-    EXPECT_EQ(host.m_escInfo.model, "ROAD_ESC");
-    EXPECT_EQ(host.m_escInfo.hardware, "DROVANETH_456_DB");
+    EXPECT_EQ(host.m_escInfo.model, "Corvelle_HV_V4");
+    EXPECT_EQ(host.m_escInfo.hardware, "CVHV4_120A");
     std::vector<QByteArray> reads;
     for (const QByteArray& p : Sent())
         if (p.size() >= 10 && p.startsWith(QByteArray::fromHex("64660403"))) reads.push_back(p.mid(4, 4).toHex());
@@ -123,8 +123,8 @@ TEST_F(InformationTest, SwitchRefusedKeepsProtocolAAndItsLayout)
     sim::InjectFault({sim::FaultKind::Silence, 1, 0, 5});
     EXPECT_EQ(host.GetInformation(1), QStringLiteral("Switch ESC protocol return Fail"));
     EXPECT_TRUE(host.m_protocolA);
-    EXPECT_EQ(host.m_escInfo.model, "ROAD_ESC");
-    EXPECT_EQ(host.m_layout, (ImageLayout{48, 688, 64, 1376, 1424, 16}));
+    EXPECT_EQ(host.m_escInfo.model, "Corvelle_HV_V4");
+    EXPECT_EQ(host.m_layout, (ImageLayout{48, 48, 64, 96, 144, 16}));
 }
 
 TEST_F(InformationTest, StaleStatisticsOfAnEarlierDeviceAreCleared)

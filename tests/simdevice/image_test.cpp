@@ -124,7 +124,7 @@ TEST(SimImage, ADescriptionWhoseAreasMeetIsReported)
     s.size = 4832;
     s.items.assign(40, SimItem{0, 0, 1});   // 40 values from 64 run into the curves at 96
     s.curves256 = 1;
-    const ImageLayout layout = LayoutFor(true, false, "ROAD_ESC", "DROVANETH_456_A1");
+    const ImageLayout layout = LayoutFor(true, false, "ROAD_ESC", "DROVANETH_456_V1");
     const BuiltImage built = BuildImage(s, layout, false, false, false);
     ASSERT_FALSE(built.problems.isEmpty());
     EXPECT_TRUE(built.problems.join(' ').contains("curve tables meets values"));

@@ -144,7 +144,7 @@ TEST_F(SimProtocolA, ProgramBoxControllerSwitchesToProtocolBOnCommand32)
     Write(ProbeCard);
     EXPECT_EQ(Answer(), Bytes({0xAB, 0x01, 0xFE, 0xBA}));
     EXPECT_EQ(Text16(ReadBlockA(0xAB, InfoRequest(0xAB)).mid(32, 16)), "Velto Esc Box");
-    EXPECT_EQ(sim::DeviceImage().size(), 4832);
+    EXPECT_EQ(sim::DeviceImage().size(), 2100);
 
     Write(Bytes({0xA9, 32, 0xDF, 0x9A}));
     EXPECT_EQ(Answer(), AckEsc);

@@ -20,7 +20,7 @@ const QList<SampleDevice>& SampleDevices()
 {
     static const QList<SampleDevice> devices = {
         {"TUNECARD", "QXPCardV1.0", {{"1.0.0", "1.1.0", "1.2.0"}}, {}, {}},
-        {"ROAD_ESC", "DROVANETH_456_V1.0", {{"1.0.0", "1.1.0"}, {"1.2.0", "1.2.1", "1.3.0", "1.4.0A"}}, {}, "1.1.0"},
+        {"ROAD_ESC", "DROVANETH_456_V1", {{"1.0.0", "1.1.0"}, {"1.2.0", "1.2.1", "1.3.0", "1.4.0A"}}, {}, "1.1.0"},
         {"Corvelle_V4", "CV4_60A", {{"4.1.0", "4.1.2", "4.2.0"}}, {}, {}},
         {"MARINE_ESC", "MX_120A", {{"2.0.1", "2.0.3", "2.1.0"}}, {}, {}},
         {"AERO_UNIT_V2", "AU2_40A", {{"2.1.0", "2.2.0", "2.3.0BETA"}}, {"2.3.0BETA"}, {}},

@@ -1,0 +1,80 @@
+#include "windowfixture.h"
+
+#include "shell/programfolder.h"
+#include "shell/widgets.h"
+#include "sim/simcontrol.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+QString ShippedResources() { return QStringLiteral(ESCDESK_RESOURCES); }
+
+WindowFixture::WindowFixture()
+{
+    SetProgramFolder(m_folder.path());
+    PollTimer::SetDrivenByCaller(true);
+    sim::Reset();
+}
+
+WindowFixture::~WindowFixture()
+{
+    window.reset();
+    sim::Reset();
+    PollTimer::SetDrivenByCaller(false);
+    SetProgramFolder(QString());
+}
+
+void WindowFixture::UseShippedFiles(const QStringList& names)
+{
+    const QDir source(ShippedResources());
+    QStringList files = names;
+    if (files.isEmpty()) {
+        files = source.entryList(QDir::Files);
+        files.removeAll(QStringLiteral("CMakeLists.txt"));
+        for (const QString& sub : {QStringLiteral("help"), QStringLiteral("images")})
+            for (const QString& f : QDir(source.filePath(sub)).entryList(QDir::Files)) files << sub + u'/' + f;
+    }
+    for (const QString& f : files) {
+        const QString target = m_folder.file(f);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::remove(target);
+        QFile::copy(source.filePath(f), target);
+    }
+}
+
+QString WindowFixture::WriteSideFile(const QString& name, const QByteArray& bytes)
+{
+    return m_folder.write(name, bytes);
+}
+
+void WindowFixture::Plug(const QString& personality) { ASSERT_TRUE(sim::Plug(personality)) << personality.toStdString(); }
+
+TfrmInterface& WindowFixture::Window()
+{
+    if (!window) window = std::make_unique<TfrmInterface>();
+    return *window;
+}
+
+void WindowFixture::Tick(int ticks)
+{
+    for (int i = 0; i < ticks; ++i) {
+        Window().Timer1->Tick();
+        GetClock().Sleep(200);
+    }
+}
+
+bool WindowFixture::TickUntil(const std::function<bool()>& condition, int maxTicks)
+{
+    for (int i = 0; i < maxTicks; ++i) {
+        if (condition()) return true;
+        Tick();
+    }
+    return condition();
+}
+
+bool WindowFixture::ConnectDevice(int maxTicks)
+{
+    Activate();
+    return TickUntil([this] { return window->m_connected && window->m_paramsRead; }, maxTicks);
+}

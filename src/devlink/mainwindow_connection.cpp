@@ -174,10 +174,10 @@ void TfrmInterface::ConnectionDevice()
 
     // 4. Identify the unit.
     LOGLINE(QString::fromUtf8("获取硬件信息"));
-    if (!m_progressForm)
+    if (TfrmProgress* progress = m_progressForm)
+        progress->show();
+    else
         OpenProgressWindow(5000);
-    else if (!m_progressForm->isVisible())
-        m_progressForm->show();
     m_hSending = true;
     SetMainWindowEnabled(false);
     Timer1->SetEnabled(false);
@@ -260,10 +260,10 @@ void TfrmInterface::ConnectionDevice()
         else if (model == "KOLVIR_V5" || model == "S.BUS2 Bridge")
             maximum = 2100;
         if (!m_protocolA) maximum = 4000;
-        if (!m_progressForm) OpenProgressWindow(maximum);
-        m_progressForm->ProgressBar1->setMaximum(maximum);
-        m_progressForm->ProgressBar1->setValue(0);
-        m_progressForm->show();
+        TfrmProgress* progress = m_progressForm ? m_progressForm.data() : OpenProgressWindow(maximum);
+        progress->ProgressBar1->setMaximum(maximum);
+        progress->ProgressBar1->setValue(0);
+        progress->show();
 
         const QString result = GetSettings();
         if (!result.isEmpty()) {

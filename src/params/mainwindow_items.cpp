@@ -64,7 +64,7 @@ void TfrmInterface::itemEnterFocus(QWidget* sender)
         index = TagOf(sender);
     }
     Panel2->SetCallout(11, offset);
-    Panel2->setGeometry(-7 + 4, Panel2->y(), 226, Panel2->height());
+    Panel2->setGeometry(-7, Panel2->y(), 226, Panel2->height());
     ShowHelp(index);
 }
 

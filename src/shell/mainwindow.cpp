@@ -31,6 +31,7 @@ TfrmInterface::TfrmInterface(QWidget* parent)
 {
     frmInterface = this;
     BuildWindow();
+    ConnectDeviceMenu();
     Timer1 = new PollTimer(200, [this] { Timer1Timer(); }, this);
     ttMyThread = new PollTimer(2500, [] {}, this);   // never enabled
     Timer1->SetEnabled(true);

@@ -137,6 +137,10 @@ public:
     void FindDeviceDatabase();
     void SearchFirmwareList();
 
+    // ---- device menu ------------------------------------------------------------------------
+    void DeviceMenuClick(QAction* item);
+    void ClearChannelBoxes();
+
     // ---- which device-menu item is checked -------------------------------------------------
     DeviceKind CheckedDevice() const override;
     bool IsDemoMode() const;
@@ -263,6 +267,7 @@ private:
     void ApplyNavigationEntries();
     void WireItemControl(QWidget* control);
     void BuildWindow();
+    void ConnectDeviceMenu();
     void BuildMenus();
     void BuildPages();
     void BuildFirmwarePages();

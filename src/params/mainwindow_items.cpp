@@ -19,11 +19,19 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <utility>
+
 void TfrmInterface::WireItemControl(QWidget* control)
 {
     control->installEventFilter(this);
     if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        connect(combo, &QComboBox::activated, this, [this, combo](int) { itemChange(combo); });
+        connect(combo, &QComboBox::activated, this, [this, combo](int) {
+            // The user's own choice; indexes the program sets run the handler
+            // through SetComboIndex.
+            m_userChoice = true;
+            itemChange(combo);
+            m_userChoice = false;
+        });
     } else if (auto* bar = qobject_cast<TTrackBar*>(control)) {
         connect(bar, &TTrackBar::valueChangedD, this, [this, bar](double) { itemChange(bar); });
     }
@@ -88,6 +96,9 @@ void TfrmInterface::itemChange(QWidget* sender)
     }
     auto* combo = qobject_cast<QComboBox*>(sender);
     if (!combo) return;
+    // The user's own choice; changes this handler makes in turn (linked items,
+    // the brake-force correction) are the program's.
+    const bool fromUser = std::exchange(m_userChoice, false);
     const int k = TagOf(combo);
     if (k == 99 || k < 0 || k >= m_definition->itemCount || k >= ItemRecords) return;
     const ITEM& item = m_definition->items[static_cast<size_t>(k)];
@@ -98,11 +109,13 @@ void TfrmInterface::itemChange(QWidget* sender)
     const bool brakeForce =
         (item.mode == 0 && item.cname == QString::fromUtf8("刹车力度")) || item.ename == QLatin1String("Brake Force");
     if (brakeForce) {
+        // Only the user's own choice is questioned, not a value from the device
+        // or from a linked item.
         const int index = combo->currentIndex();
         const auto values = ExpandItemValues(IsChinese() ? item.cvalue : item.evalue);
         if (values && index >= 0 && index < values->size()) {
             const QString entry = PlainEntry(values->at(index));
-            if (entry == QLatin1String("6") || entry == QLatin1String("7")) {
+            if (fromUser && (entry == QLatin1String("6") || entry == QLatin1String("7"))) {
                 const auto answer = Ui().Question(this, QStringLiteral("Are you sure you want to continue with this operation?"),
                                                   QStringLiteral("Please note that..."));
                 if (answer == UiService::Answer::No) SetComboIndex(combo, index - (entry == QLatin1String("6") ? 1 : 2));

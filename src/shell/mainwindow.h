@@ -290,6 +290,7 @@ private:
     bool m_pendingArrival = false;
     bool m_pendingRemoval = false;
     QString m_writeRefusal;
+    bool m_userChoice = false;
     QString m_definitionError;
     std::unique_ptr<PageSurface> m_surface;
     std::unique_ptr<ParameterPages> m_pageRules;

@@ -4,13 +4,16 @@
 
 #include "windowfixture.h"
 
+#include "devlink/frames.h"
 #include "params/definition.h"
 #include "shell/widgets.h"
 #include "sim/simcontrol.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 
@@ -19,7 +22,7 @@ namespace {
 const QByteArray kLang = "[common]\r\n"
                          "lang=0\r\n"
                          "[ROAD_ESC]\r\ndemo=0\r\ntab=1\r\nmax=80\r\ntab1_ename=Road\r\n"
-                         "[MARINE_ESC]\r\ndemo=0\r\ntab=1\r\nmax=80\r\ntab1_ename=Marine\r\n";
+                         "[MARINE_ESC]\r\ndemo=1\r\ntab=1\r\nmax=80\r\ntab1_ename=Marine\r\n";
 
 const QByteArray kEscProbe = QByteArray::fromHex("A900FF9A");
 
@@ -84,6 +87,9 @@ TEST_F(Presence, RemovalOfThePulledAdapterResetsEverything)
 {
     ConnectOnPage();
     TfrmInterface& w = Window();
+    QAction* marine = w.Version1->actions().value(3);
+    ASSERT_NE(marine, nullptr);
+    EXPECT_FALSE(marine->isEnabled());   // no offline model while a device is connected
     w.m_userClicked = true;
     sim::Unplug();
     sim::ClearWireLog();
@@ -96,6 +102,9 @@ TEST_F(Presence, RemovalOfThePulledAdapterResetsEverything)
     EXPECT_TRUE(w.m_devicePath.isEmpty());
     EXPECT_FALSE(w.m_userClicked);
     ExpectNoConnection(true);
+    // The offline model shown in the menu can be picked again (hidden items stay disabled).
+    ASSERT_TRUE(marine->isVisible());
+    EXPECT_TRUE(marine->isEnabled());
     // The definition of the device is gone with its pages.
     EXPECT_EQ(w.m_definition->tabCount, 0);
     EXPECT_EQ(w.ListBox1->IndexOf(w.ListBoxItem[2]), -1);
@@ -173,6 +182,29 @@ TEST_F(Presence, ArrivalReopensSlotZeroAndStartsOver)
     ExpectNoConnection(false);
     EXPECT_TRUE(TickUntil([&] { return w.m_connected && w.m_paramsRead; }, 4));
     EXPECT_EQ(w.m_escInfo.model, QByteArray("ROAD_ESC"));
+}
+
+TEST_F(Presence, ArrivalStartsWithTheMarkerPairOfTheAdapterKind)
+{
+    Plug(QStringLiteral("card-road-a"));
+    TfrmInterface& w = Window();
+    Activate();
+    const struct {
+        QAction* TfrmInterface::*checked;
+        uint8_t header;
+    } cases[] = {
+        {&TfrmInterface::ESCSpeedController1, 0xAB}, {&TfrmInterface::LCDProgramCard1, 0xAB},
+        {&TfrmInterface::MotorChecker1, 0xAB},       {&TfrmInterface::TRAVOBUS1, 0xA8},
+        {&TfrmInterface::TRAVOBUS4, 0xA8},           {&TfrmInterface::Receiver1, 0xAB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((w.*c.checked)->objectName().toStdString());
+        (w.*c.checked)->setChecked(true);
+        w.m_frameHeader = 0xA9;
+        w.HidCtlDeviceArrival();
+        EXPECT_EQ(w.m_frameHeader, c.header);
+        EXPECT_EQ(w.m_frameTrailer, SwapNibbles(c.header));
+    }
 }
 
 TEST_F(Presence, PulledAndPluggedAgainConnectsAgain)

@@ -146,6 +146,10 @@ void TryLogLine(const QString& message, const char* file, int line)
 void OpenLogFile(const char* name)
 {
     std::ofstream& f = DebugFile();
+    // A second start in the same process (the tests run the program entry
+    // more than once) opens the file of its own current directory.
+    if (f.is_open()) f.close();
+    f.clear();
     f.open(name, std::ios::out | std::ios::app);
     if (!f.is_open()) throw std::runtime_error("Unable to open log file.");
 }

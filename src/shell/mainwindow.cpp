@@ -33,7 +33,9 @@ TfrmInterface::TfrmInterface(QWidget* parent)
     BuildWindow();
     ConnectDeviceMenu();
     Timer1 = new PollTimer(200, [this] { Timer1Timer(); }, this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     ttMyThread = new PollTimer(2500, [] {}, this);   // never enabled
+    ttMyThread->setObjectName(QStringLiteral("ttMyThread"));
     Timer1->SetEnabled(true);
     FormCreate();
 }

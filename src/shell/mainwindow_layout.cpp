@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -93,7 +94,9 @@ void TfrmInterface::BuildWindow()
     StatusBar1->setFixedHeight(statusHeight);
     const int clientHeight = 768 - statusHeight;
     client->setFixedSize(1024, clientHeight);
-    setFixedSize(1024, 768 + menuBar()->sizeHint().height());
+    // The window's size follows its parts, so the client area stays 1024 x 768
+    // whatever height the menu bar takes once its captions are set.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);

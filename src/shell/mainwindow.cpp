@@ -125,7 +125,7 @@ void TfrmInterface::FormActivate()
 
 void TfrmInterface::FormDestroy()
 {
-    if (tabLayout[11]->isVisible()) {
+    if (!tabLayout[11]->isHidden()) {
         ListBox1->SetItemIndex(0);
         ListBoxItemClick(ListBoxItem[1]);
     }

@@ -29,7 +29,7 @@ void TfrmInterface::ListBoxItemClick(TNavEntry* sender)
     }
     Panel2->SetCallout(0, 0);
     Panel2->setGeometry(4, Panel2->y(), 215, Panel2->height());
-    if (!tabLayout[11]->isVisible()) {
+    if (page != 11) {
         ShowHelp(-1);
         return;
     }

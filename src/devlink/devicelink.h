@@ -205,5 +205,7 @@ private:
     int WriteBlocksALoop(uint8_t command, const uint8_t* data, int waitMs, int length);
     int WriteSettingsBLoop(uint8_t command, const uint8_t* data, int waitMs, int length);
     int AvailableFrom(const uint8_t* data, int length) const;
+    template <typename Result, typename Body> Result RunTransfer(Result failed, Body body);
+    void BeginTransfer(int connectAnswersToDrop);
     void ReadFileLibraryVersion();
 };

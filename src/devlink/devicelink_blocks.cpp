@@ -53,31 +53,44 @@ bool Within(const uint8_t* p, const uint8_t* begin, const uint8_t* end)
 
 } // namespace
 
+// The common frame of the three transfers: a failure raised inside ends the
+// transfer (logged), and the transfer indicator stops blinking on every way out.
+template <typename Result, typename Body>
+Result DeviceLink::RunTransfer(Result failed, Body body)
+{
+    Result result = failed;
+    try {
+        result = body();
+    } catch (const std::exception& e) {
+        LOGLINE(QString::fromUtf8(e.what()));
+        result = failed;
+    }
+    SetTransferBlink(false);
+    return result;
+}
+
+void DeviceLink::BeginTransfer(int connectAnswersToDrop)
+{
+    m_registerOffset = 0;
+    SetTransferBlink(true);
+    Delay(50);
+    // Drop connect answers that may still be queued.
+    for (int i = 0; i < connectAnswersToDrop; ++i) AwaitAck(CmdConnectReply, 50);
+}
+
 // ---- block read ----------------------------------------------------------------
 
 bool DeviceLink::GetParameter(uint8_t command, uint8_t* out, int capacity)
 {
     LOGLINE(QStringLiteral("GetParameter开始"));
-    bool result = false;
-    try {
-        result = ReadBlock(command, out, capacity);
-    } catch (const std::exception& e) {
-        LOGLINE(QString::fromUtf8(e.what()));
-        result = false;
-    }
-    SetTransferBlink(false);
+    const bool result = RunTransfer(false, [&] { return ReadBlock(command, out, capacity); });
     LOGLINE(QStringLiteral("GetParameter结束"));
     return result;
 }
 
 bool DeviceLink::ReadBlock(uint8_t command, uint8_t* out, int capacity)
 {
-    m_registerOffset = 0;
-    SetTransferBlink(true);
-    Delay(50);
-    // Drop connect answers that may still be queued.
-    AwaitAck(CmdConnectReply, 50);
-    AwaitAck(CmdConnectReply, 50);
+    BeginTransfer(2);
     if (!out || capacity <= 0) return false;
 
     std::vector<uint8_t> gathered(static_cast<size_t>(capacity), 0);
@@ -259,23 +272,12 @@ bool DeviceLink::ReadBlock(uint8_t command, uint8_t* out, int capacity)
 
 int DeviceLink::WriteBlocksA(uint8_t command, const uint8_t* data, int waitMs, int length)
 {
-    int result = 0;
-    try {
-        result = WriteBlocksALoop(command, data, waitMs, length);
-    } catch (const std::exception& e) {
-        LOGLINE(QString::fromUtf8(e.what()));
-        result = 0;
-    }
-    SetTransferBlink(false);
-    return result;
+    return RunTransfer(0, [&] { return WriteBlocksALoop(command, data, waitMs, length); });
 }
 
 int DeviceLink::WriteBlocksALoop(uint8_t command, const uint8_t* data, int waitMs, int length)
 {
-    m_registerOffset = 0;
-    SetTransferBlink(true);
-    Delay(50);
-    AwaitAck(CmdConnectReply, 50);
+    BeginTransfer(1);
     if (length < 0 || (length > 0 && !data)) return 0;
 
     const bool card = CheckedDevice() == DeviceKind::LcdProgramCard;
@@ -331,23 +333,12 @@ int DeviceLink::AvailableFrom(const uint8_t* data, int length) const
 
 int DeviceLink::WriteSettingsB(uint8_t command, const uint8_t* data, int waitMs, int length)
 {
-    int result = 0;
-    try {
-        result = WriteSettingsBLoop(command, data, waitMs, length);
-    } catch (const std::exception& e) {
-        LOGLINE(QString::fromUtf8(e.what()));
-        result = 0;
-    }
-    SetTransferBlink(false);
-    return result;
+    return RunTransfer(0, [&] { return WriteSettingsBLoop(command, data, waitMs, length); });
 }
 
 int DeviceLink::WriteSettingsBLoop(uint8_t command, const uint8_t* data, int waitMs, int length)
 {
-    m_registerOffset = 0;
-    SetTransferBlink(true);
-    Delay(50);
-    AwaitAck(CmdConnectReply, 50);
+    BeginTransfer(1);
     if (length < 0 || (length > 0 && !data)) return 0;
 
     const bool card = CheckedDevice() == DeviceKind::LcdProgramCard;

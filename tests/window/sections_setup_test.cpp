@@ -177,8 +177,9 @@ TEST_F(SectionsFixture, OfflineModelListShowsEachDemoSectionsPagesWithoutADevice
         EXPECT_GT(combos, 0);
     }
     // The demonstration statistics are zero.
+    items.first()->setChecked(true);
     w.VersionClick(items.first());
-    EXPECT_EQ(Find<QLineEdit>(QStringLiteral("eItem24"))->text(), QStringLiteral("0 KV"));
-    EXPECT_EQ(Find<QLineEdit>(QStringLiteral("eItem26"))->text(), QStringLiteral("0 °C / 32.00 °F"));
-    EXPECT_EQ(Find<QLineEdit>(QStringLiteral("eItem28"))->text(), QStringLiteral("0.00 V"));
+    EXPECT_EQ(Control<QLineEdit>(QStringLiteral("eItem24"))->text(), QStringLiteral("0 KV"));
+    EXPECT_EQ(Control<QLineEdit>(QStringLiteral("eItem26"))->text(), QStringLiteral("0 °C / 32.00 °F"));
+    EXPECT_EQ(Control<QLineEdit>(QStringLiteral("eItem28"))->text(), QStringLiteral("0.00 V"));
 }

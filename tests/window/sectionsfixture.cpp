@@ -134,7 +134,7 @@ bool SectionsFixture::Hidden(const DeviceState& state, int k) const
     return std::find(hidden.begin(), hidden.end(), k) != hidden.end();
 }
 
-QComboBox* SectionsFixture::Combo(int k) { return Find<QComboBox>(QStringLiteral("cbItem%1").arg(k)); }
+QComboBox* SectionsFixture::Combo(int k) { return Control<QComboBox>(QStringLiteral("cbItem%1").arg(k)); }
 
 std::vector<int> SectionsFixture::PageItems()
 {
@@ -155,8 +155,8 @@ int SectionsFixture::ExpectPagesShow(const DeviceState& state)
     int checked = 0;
 
     if (def.site.enabled) {
-        auto* mode = Find<QComboBox>(QStringLiteral("cbMode"));
-        auto* name = Find<QLineEdit>(QStringLiteral("eName"));
+        auto* mode = Control<QComboBox>(QStringLiteral("cbMode"));
+        auto* name = Control<QLineEdit>(QStringLiteral("eName"));
         EXPECT_TRUE(mode && name);
         if (mode && name) {
             EXPECT_EQ(mode->count(), spec.modeCount);
@@ -170,20 +170,20 @@ int SectionsFixture::ExpectPagesShow(const DeviceState& state)
         const ITEM& it = def.items[static_cast<size_t>(k)];
         const QString n = QString::number(k);
         if (Hidden(state, k)) {
-            EXPECT_EQ(Find<QWidget>(QStringLiteral("lItem") + n), nullptr);
-            EXPECT_EQ(Find<QWidget>(QStringLiteral("cbItem") + n), nullptr);
-            EXPECT_EQ(Find<QWidget>(QStringLiteral("eItem") + n), nullptr);
+            EXPECT_EQ(Control<QWidget>(QStringLiteral("lItem") + n), nullptr);
+            EXPECT_EQ(Control<QWidget>(QStringLiteral("cbItem") + n), nullptr);
+            EXPECT_EQ(Control<QWidget>(QStringLiteral("eItem") + n), nullptr);
             continue;
         }
         ++checked;
-        auto* label = Find<QLabel>(QStringLiteral("lItem") + n);
+        auto* label = Control<QLabel>(QStringLiteral("lItem") + n);
         if (it.mode == 7) {
             EXPECT_EQ(label, nullptr);
             continue;
         }
         EXPECT_TRUE(label && label->text() == (chinese ? it.cname : it.ename));
         if (it.mode == 10) {
-            auto* box = Find<QLineEdit>(QStringLiteral("eItem") + n);
+            auto* box = Control<QLineEdit>(QStringLiteral("eItem") + n);
             if (!(box)) {
                 ADD_FAILURE() << "missing control";
                 continue;
@@ -197,8 +197,8 @@ int SectionsFixture::ExpectPagesShow(const DeviceState& state)
         }
         const sim::SimItem& v = spec.items[static_cast<size_t>(k)];
         if (it.mode == 5 || it.mode == 6) {
-            auto* bar = Find<TTrackBar>(QStringLiteral("eItem") + n);
-            auto* value = Find<QLabel>(QStringLiteral("leItem") + n);
+            auto* bar = Control<TTrackBar>(QStringLiteral("eItem") + n);
+            auto* value = Control<QLabel>(QStringLiteral("leItem") + n);
             if (!(bar && value)) {
                 ADD_FAILURE() << "missing control";
                 continue;
@@ -228,7 +228,7 @@ int SectionsFixture::ExpectPagesShow(const DeviceState& state)
         EXPECT_EQ(combo->currentIndex(), v.value - v.base);
         EXPECT_EQ(marked, v.deflt - v.base);
         if (IsCurve(it.mode) && LongFamily(state)) {
-            auto* table = Find<QLineEdit>(QStringLiteral("eItem") + n);
+            auto* table = Control<QLineEdit>(QStringLiteral("eItem") + n);
             if (!(table)) {
                 ADD_FAILURE() << "missing control";
                 continue;
@@ -236,7 +236,7 @@ int SectionsFixture::ExpectPagesShow(const DeviceState& state)
             EXPECT_EQ(table->text(), QString::fromLatin1(state.tables.at(k).toHex().toUpper()));
         }
         if (it.mode == 1 || it.mode == 2) {
-            auto* spin = Find<QDoubleSpinBox>(QStringLiteral("eItem") + n);
+            auto* spin = Control<QDoubleSpinBox>(QStringLiteral("eItem") + n);
             if (!(spin)) {
                 ADD_FAILURE() << "missing control";
                 continue;

@@ -56,6 +56,18 @@ protected:
     // The navigation list shows the definition's pages, titled as defined.
     void ExpectNavigationShowsPages();
 
+    // A control of the current pages. Controls of an earlier build wait for
+    // their deletion until the event loop runs, so the window's own search
+    // could find them.
+    template <class T>
+    T* Control(const QString& name)
+    {
+        for (size_t n = 2; n <= 7; ++n)
+            if (QWidget* page = Window().tabLayout[n])
+                if (T* c = page->findChild<T*>(name)) return c;
+        return nullptr;
+    }
+
     // Item indices of all pages, in page order.
     std::vector<int> PageItems();
     bool Hidden(const DeviceState& state, int k) const;

@@ -160,8 +160,9 @@ BuiltImage BuildImage(const ImageSpec& spec, const ImageLayout& layout, bool cou
 
     for (int j = 0; j < count; ++j) {
         const SimItem& it = spec.items[static_cast<size_t>(j)];
-        if (it.value > it.max || it.deflt > it.max)
-            w.AddProblem(QStringLiteral("item %1 has a value or default above its maximum").arg(j));
+        const auto outside = [&it](uint8_t v) { return v < it.base || v - it.base > it.max; };
+        if (!it.number && (outside(it.value) || outside(it.deflt)))
+            w.AddProblem(QStringLiteral("item %1 has a value or default outside its list").arg(j));
         w.PutByte(QStringLiteral("values"), l.m_valuesOffset + j, factory ? it.deflt : it.value, true);
         w.PutByte(QStringLiteral("defaults"), l.m_defaultsOffset + j, it.deflt, false);
         w.PutByte(QStringLiteral("maxima"), l.m_maximaOffset + j, it.max, false);

@@ -16,9 +16,12 @@
 namespace sim {
 
 struct SimItem {
-    uint8_t value;   // current value (list index or number)
-    uint8_t deflt;   // factory default
-    uint8_t max;     // highest list index allowed
+    uint8_t value;          // current value (list index + base, or a number)
+    uint8_t deflt;          // factory default, stored like the value
+    uint8_t max;            // highest list index allowed
+    uint8_t base = 0;       // device value of list index 0 (the item's lowest value)
+    bool number = false;    // value and default are numbers (a unit value, a track-bar
+                            // position, a statistic byte), not list positions
 };
 
 // A 16-bit custom value with its limits (other families, control kinds 1 and 2).

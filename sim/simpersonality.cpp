@@ -4,32 +4,58 @@ namespace sim {
 
 namespace {
 
-// ---- items: {current value, factory default, highest list index} -----------------
+// ---- items: {current value, factory default, highest list index, base, number} -----
+// Each list matches the device section of the same model in lang.ini: the
+// highest index is the length of the item's value list - 1, values and
+// defaults are list positions + base, and `number` items (unit lists,
+// track-bar positions, statistic bytes) hold the figure itself; a unit
+// list's maximum is its highest value.
 
-// Long-road controllers: up to 32 values; two 256-byte curves and one
-// 128-byte table fill the settings block of 688 bytes exactly.
+SimItem Number(uint8_t value, uint8_t deflt, uint8_t max = 0)
+{
+    return SimItem{value, deflt, max, 0, true};
+}
+
+// Long-road car controller: 30 values; two 256-byte curves (throttle, brake)
+// and one 128-byte rpm table fill the settings block of 688 bytes exactly.
 const std::vector<SimItem> RoadItems = {
-    {0, 0, 2}, {1, 2, 4}, {3, 3, 7}, {2, 1, 5}, {0, 0, 1}, {5, 4, 9},
-    {1, 1, 3}, {2, 2, 4}, {6, 5, 10}, {0, 0, 2}, {3, 2, 6}, {1, 0, 1},
-    {4, 4, 8}, {2, 3, 5}, {0, 1, 3}, {7, 6, 15}, {2, 2, 3}, {1, 1, 2},
-    {9, 8, 20}, {0, 0, 4}, {3, 3, 5}, {1, 2, 2}, {5, 5, 12}, {0, 0, 1},
+    {1, 0, 2}, {2, 0, 3}, {2, 2, 4}, {1, 0, 1}, {3, 2, 3}, {0, 0, 1}, {1, 0, 1},
+    Number(120, 160, 160),                      // current limit, amperes
+    {2, 1, 3}, {7, 5, 8, 1},                    // reverse force; punch stored from 1
+    Number(4, 6, 10), Number(10, 8, 19),        // neutral range, throttle rate (track bars)
+    {3, 0, 3},                                  // throttle curve
+    {5, 4, 7}, Number(10, 0, 20), {2, 0, 2}, {3, 0, 5}, {1, 2, 4},
+    {4, 0, 6}, {3, 2, 5}, {4, 2, 5}, {1, 0, 1}, {2, 0, 6}, {2, 0, 4},
+    Number(0x11, 0x11), Number(0xF8, 0xF8),     // KV rating 4600, high byte first
+    {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, // statistics
 };
 
+// Corvelle helicopter controller: 20 values.
 const std::vector<SimItem> CorvelleItems = {
-    {1, 1, 2}, {0, 0, 3}, {2, 1, 4}, {4, 4, 6}, {0, 1, 1}, {3, 2, 5}, {1, 1, 2},
-    {2, 2, 3}, {5, 3, 9}, {0, 0, 1}, {1, 2, 3}, {6, 6, 10}, {0, 0, 2}, {2, 1, 4},
-    {3, 3, 3}, {1, 0, 2}, {0, 0, 5}, {4, 2, 7}, {1, 1, 1}, {2, 2, 6},
+    {1, 1, 3}, Number(12, 6, 12), {4, 3, 5}, {0, 0, 1}, {2, 1, 3}, {0, 0, 1}, {0, 0, 1},
+    Number(5, 4, 18), Number(4, 5, 9),          // governor gains (track bars)
+    {2, 1, 3}, {1, 1, 1}, {0, 1, 2}, {1, 0, 2},
+    {0, 0, 3}, {3, 0, 6}, {2, 1, 3}, {2, 1, 2}, {1, 1, 1}, {3, 2, 3}, {2, 1, 3},
+};
+
+// The high-voltage Corvelle controller behind the program box: 17 values.
+const std::vector<SimItem> CorvelleHvItems = {
+    {2, 1, 2}, Number(12, 12, 14), {2, 2, 3}, {3, 2, 4}, {1, 0, 1}, {0, 0, 1},
+    Number(6, 5, 9), Number(3, 4, 9),           // governor gains (track bars)
+    {3, 1, 4}, {1, 1, 1}, {2, 1, 2},
+    {3, 0, 7}, {1, 0, 2}, {0, 0, 2}, {1, 1, 1}, {2, 2, 3},
+    {0, 0, 0},                                  // maximum current (statistic)
 };
 
 // Other families: up to 16 values, with 16-bit custom values for the
-// spin-box items.
+// spin-box items (cut-off voltage in tenths, current limit in amperes).
 const std::vector<SimItem> MarineItems = {
-    {1, 0, 2}, {2, 2, 4}, {0, 0, 1}, {3, 1, 5}, {1, 1, 3}, {0, 0, 2},
-    {4, 4, 6}, {2, 1, 3}, {0, 0, 1}, {5, 5, 8}, {1, 2, 2}, {0, 0, 3},
+    {0, 0, 2}, Number(4, 6, 8), {4, 2, 4}, {1, 2, 4}, {1, 0, 1}, {1, 0, 1}, {1, 0, 3},
+    {2, 2, 3}, {3, 1, 4}, {2, 1, 3}, {1, 0, 3}, {1, 0, 3}, {2, 1, 3}, {1, 0, 1},
 };
 const std::vector<SimCustom> MarineCustoms = {
-    {3, 350, 100, 800},
-    {5, 120, 50, 250},
+    {2, 33, 28, 38},
+    {3, 150, 20, 250},
 };
 
 // Second-generation aero units: eight values at image bytes 7 to 14.
@@ -37,16 +63,20 @@ const std::vector<SimItem> AeroV2Items = {
     {2, 1, 3}, {1, 0, 2}, {0, 0, 3}, {3, 0, 3}, {0, 0, 2}, {1, 1, 3}, {2, 1, 3}, {1, 1, 2},
 };
 
-// Protocol-B controller with the count layout: 44 items make a settings
-// block of 700 bytes (16 + 44 values + two 256-byte curves + one 128-byte
-// table). Item 0 (the visibility-row selector) stays below the mode count.
+// Protocol-B controller with the count layout: 40 items make a settings
+// block of 696 bytes (16 + 40 values + two 256-byte curves + two 64-byte
+// frequency curves). Item 0 is the settings mode, which selects the
+// visibility row, so it stays below the mode count.
 const std::vector<SimItem> EscBItems = {
-    {1, 0, 2}, {2, 2, 4}, {0, 0, 1}, {3, 3, 7}, {1, 1, 2}, {4, 5, 9}, {0, 0, 3}, {2, 1, 3},
-    {1, 1, 1}, {6, 6, 10}, {0, 0, 2}, {3, 2, 4}, {2, 2, 5}, {0, 1, 1}, {5, 4, 8}, {1, 1, 3},
-    {7, 7, 12}, {0, 0, 2}, {2, 3, 4}, {1, 1, 2}, {4, 4, 6}, {0, 0, 1}, {3, 3, 3}, {2, 1, 5},
-    {1, 0, 2}, {8, 8, 15}, {0, 0, 4}, {2, 2, 2}, {1, 1, 3}, {5, 5, 9}, {0, 0, 1}, {3, 2, 6},
-    {1, 1, 2}, {2, 2, 4}, {0, 0, 3}, {4, 3, 7}, {1, 1, 1}, {0, 0, 2}, {6, 5, 10}, {2, 2, 3},
-    {1, 0, 1}, {3, 3, 5}, {0, 0, 2}, {2, 1, 4},
+    {1, 0, 2}, {1, 1, 3}, Number(12, 12, 14), {4, 3, 5}, {3, 2, 4}, {1, 0, 1}, {0, 0, 1},
+    Number(6, 5, 9), Number(9, 8, 20), Number(5, 6, 20),    // track bars
+    {2, 1, 4}, {2, 1, 2}, {2, 0, 4}, {1, 1, 1}, {1, 1, 3}, {2, 1, 2}, {0, 0, 1},
+    {2, 0, 2}, {1, 0, 1}, {3, 4, 4}, {1, 1, 2},             // curves page
+    {0, 0, 2}, {1, 0, 3}, {0, 0, 2}, {0, 0, 1},
+    {2, 0, 8}, {1, 1, 4}, Number(14, 10, 20), {1, 1, 1}, {2, 2, 3}, {1, 1, 1},
+    {1, 1, 2}, {2, 2, 3}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {2, 1, 2},
+    Number(0x02, 0x02), Number(0x08, 0x08),                 // KV rating 520
+    {0, 0, 0},                                              // maximum current (statistic)
 };
 
 // ---- images ------------------------------------------------------------------------
@@ -70,16 +100,22 @@ ImageSpec CorvelleImageA()
     ImageSpec s;
     s.size = 2100;
     s.modeCount = 2;
+    s.modeByte = 1;
     s.modeName = "CLUB";
     s.items = CorvelleItems;
     return s;
 }
 
-// The same controller after its switch to protocol B: 128 register pages.
-ImageSpec CorvelleImageB()
+// The high-voltage controller in either protocol; protocol B serves 128
+// register pages.
+ImageSpec CorvelleHvImage(int size)
 {
-    ImageSpec s = CorvelleImageA();
-    s.size = 4096;
+    ImageSpec s;
+    s.size = size;
+    s.modeCount = 2;
+    s.modeByte = 1;
+    s.modeName = "3D FLIGHT";
+    s.items = CorvelleHvItems;
     return s;
 }
 
@@ -87,6 +123,8 @@ ImageSpec MarineImageA()
 {
     ImageSpec s;
     s.size = 240;
+    s.modeCount = 2;
+    s.modeByte = 1;
     s.modeName = "BOAT";
     s.items = MarineItems;
     s.customs = MarineCustoms;
@@ -111,8 +149,12 @@ ImageSpec EscBImage()
     s.modeName = "SPORT";
     s.items = EscBItems;
     s.curves256 = 2;
-    s.curves128 = 1;
-    s.hiddenInMode = {{}, {5, 6, 30}, {7, 8, 9, 40}};
+    s.curves64 = 2;
+    // Settings modes basic, advanced and expert: the basic mode shows the
+    // everyday items, the advanced mode all but the expert ones.
+    s.hiddenInMode = {{7, 8, 9, 15, 16, 18, 20, 22, 24, 25, 26, 27, 29, 30, 31, 33, 34, 35, 36},
+                      {8, 9, 18, 24, 27, 34},
+                      {}};
     return s;
 }
 
@@ -149,7 +191,7 @@ UnitSpec RoadEsc()
     u.hardware = "DROVANETH_456_V1";
     u.firmware = "1.2.0";
     // Statistics record: figures at bytes 1-3, 4-6, 7-9 and 10-15.
-    u.fourth = "R125078042012345";
+    u.fourth = "R092071068018450";
     u.imageA = RoadImageA(1, "RACE");
     return u;
 }
@@ -211,8 +253,8 @@ UnitSpec SwitchingEsc()
     u.firmware = "4.3.0";
     u.fourth = "CVH4-ID-00C0FFEE";   // device identity
     u.speaks = Speaks::AUntilSwitch;
-    u.imageA = CorvelleImageA();
-    u.imageB = CorvelleImageB();
+    u.imageA = CorvelleHvImage(2100);
+    u.imageB = CorvelleHvImage(4096);
     u.maxCurrent = "01200";
     return u;
 }

@@ -235,9 +235,12 @@ void TfrmInterface::ConnectionDevice()
 
     const QByteArray& model = m_escInfo.model;
     const QByteArray& hardware = m_escInfo.hardware;
+    // The aero units' pages show and write back bytes 7 to 14 of the image:
+    // without reading it they would show zeros and a write would zero the
+    // rest of the device's settings block.
     const bool readImage = (device == DeviceKind::EscSpeedController && hardware != "0" &&
                             (model == "AERO_ESC" || model == "Corvelle_V3")) ||
-                           ModelWithImage(model);
+                           ModelWithImage(model) || IsAeroUnitModel(model);
     if (!readImage) {
         LOGLINE(QString::fromUtf8("进入计算界面显示"));
         BuildParameterPages();

@@ -89,8 +89,15 @@ void TfrmInterface::clickDetection(QWidget*) { m_userClicked = true; }
 
 void TfrmInterface::itemChange(QWidget* sender)
 {
+    // An item's controls sit side by side in one container. Looking beside
+    // the sender keeps the controls of an earlier build, which wait for their
+    // deletion until the event loop runs, from being found instead.
+    QWidget* container = sender ? sender->parentWidget() : nullptr;
+    auto beside = [container](const QString& name) -> QObject* {
+        return container ? container->findChild<QObject*>(name, Qt::FindDirectChildrenOnly) : nullptr;
+    };
     if (auto* bar = qobject_cast<TTrackBar*>(sender)) {
-        if (auto* label = findChild<QLabel*>(QStringLiteral("l") + bar->objectName()))
+        if (auto* label = qobject_cast<QLabel*>(beside(QStringLiteral("l") + bar->objectName())))
             label->setText(FormatFixed(bar->Value(), 0));
         return;
     }
@@ -129,14 +136,14 @@ void TfrmInterface::itemChange(QWidget* sender)
     switch (ControlOf(item.mode)) {
     case ItemControl::ComboSpin:
         m_userClicked = false;
-        if (auto* spin = findChild<QDoubleSpinBox*>(companion)) {
+        if (auto* spin = qobject_cast<QDoubleSpinBox*>(beside(companion))) {
             spin->setEnabled(lastEntry);
             if (lastEntry) spin->setFocus();
         }
         break;
     case ItemControl::ComboCurve:
         m_userClicked = false;
-        if (auto* box = findChild<QLineEdit*>(companion)) {
+        if (auto* box = qobject_cast<QLineEdit*>(beside(companion))) {
             box->setEnabled(lastEntry);
             if (lastEntry) {
                 box->setFocus();

@@ -212,9 +212,13 @@ void TfrmInterface::BuildParameterPages()
         page->setGeometry(0, 0, Panel3->width(), Panel3->height());
         page->setFrameShape(QFrame::NoFrame);
         page->setWidgetResizable(false);
+        // Group boxes reach x = 586 of the 594-wide page: the content takes the
+        // page's whole width, and a vertical scroll bar of a long page covers
+        // their right edge rather than adding a horizontal one.
+        page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* content = new QWidget;
         content->setObjectName(QStringLiteral("tabContent%1").arg(n));
-        content->resize(Panel3->width() - 20, Panel3->height());
+        content->resize(Panel3->width(), Panel3->height());
         page->setWidget(content);
         page->hide();
         tabLayout[static_cast<size_t>(n)] = page;

@@ -173,8 +173,11 @@ void TfrmInterface::PumpMessages() { QApplication::processEvents(); }
 
 int TfrmInterface::ModeSelectorIndex() const
 {
-    const auto* mode = findChild<QComboBox*>(QStringLiteral("cbMode"));
-    return mode ? mode->currentIndex() : -1;
+    // The current pages only: an earlier build's selector may still wait for deletion.
+    for (size_t n = 2; n <= 7; ++n)
+        if (const QWidget* page = tabLayout[n])
+            if (const auto* mode = page->findChild<QComboBox*>(QStringLiteral("cbMode"))) return mode->currentIndex();
+    return -1;
 }
 
 void TfrmInterface::ShowProgressWindow()

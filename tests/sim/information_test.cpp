@@ -24,7 +24,7 @@ TEST(Information, EveryPersonalityIsIdentified)
 {
     ScopedVirtualClock vc;
     const Expected cases[] = {
-        {"card-road-a", false, false, "TUNECARD", "ROAD_ESC", "DROVANETH_456_V1", "1.2.0", "R125078042012345", true,
+        {"card-road-a", false, false, "TUNECARD", "ROAD_ESC", "DROVANETH_456_V1", "1.2.0", "R092071068018450", true,
          false, false, {48, 688, 64, 1376, 1424, 16}},
         {"card-corvelle-a", false, false, "TUNECARD", "Corvelle_V4", "CV4_60A", "4.1.0", "CV4-ID-0001A7F3", false,
          true, false, {48, 48, 64, 96, 144, 16}},

@@ -83,28 +83,29 @@ TEST(SimImage, LongRoadImageInProtocolAHoldsCurvesThatEndTheSettingsBlock)
     EXPECT_EQ(image.mid(608, 128), CurveTable(128, 2));
     EXPECT_EQ(Byte(image, 736), FillerByte(736));
     EXPECT_EQ(road.InfoBlock().size(), 64);
-    EXPECT_EQ(road.InfoBlock().mid(48, 16), QByteArray("R125078042012345"));
+    EXPECT_EQ(road.InfoBlock().mid(48, 16), QByteArray("R092071068018450"));
 }
 
 TEST(SimImage, CountLayoutFollowsTheItemCountAndWritesVisibilityRows)
 {
     Unit esc(FindPersonality("esc-b")->units.back());
     const ResolvedLayout r = esc.Layout();
-    ASSERT_EQ(r.count, 44);
-    EXPECT_EQ(r.layout.m_settingsLength, 700);
-    EXPECT_EQ(r.layout.m_maximaOffset, 32 + 88);
-    EXPECT_EQ(r.curveBase, 44);
+    ASSERT_EQ(r.count, 40);
+    EXPECT_EQ(r.layout.m_settingsLength, 696);
+    EXPECT_EQ(r.layout.m_maximaOffset, 32 + 80);
+    EXPECT_EQ(r.curveBase, 40);
     const QByteArray image = esc.Image();
-    // Rows at D + 4 x count + mode x count; mode 1 hides items 5, 6 and 30.
-    const int row1 = 32 + 4 * 44 + 44;
-    EXPECT_EQ(Byte(image, row1 + 4), 1);
-    EXPECT_EQ(Byte(image, row1 + 5), 0);
-    EXPECT_EQ(Byte(image, row1 + 30), 0);
-    EXPECT_EQ(Byte(image, 32 + 4 * 44 + 5), 1);   // mode 0 shows everything
-    // Curve tables from V + count, the 128-byte table ending the block.
-    EXPECT_EQ(image.mid(2064 + 44, 256), CurveTable(256, 0));
-    EXPECT_EQ(image.mid(2064 + 44 + 512, 128), CurveTable(128, 2));
-    EXPECT_EQ(2064 + 44 + 512 + 128, 2048 + 700);
+    // Rows at D + 4 x count + mode x count; mode 1 hides items 8, 9, 18, 24, 27 and 34.
+    const int row1 = 32 + 4 * 40 + 40;
+    EXPECT_EQ(Byte(image, row1 + 7), 1);
+    EXPECT_EQ(Byte(image, row1 + 8), 0);
+    EXPECT_EQ(Byte(image, row1 + 34), 0);
+    EXPECT_EQ(Byte(image, 32 + 4 * 40 + 2 * 40 + 8), 1);   // mode 2 shows everything
+    // Curve tables from V + count, the two 64-byte tables ending the block.
+    EXPECT_EQ(image.mid(2064 + 40, 256), CurveTable(256, 0));
+    EXPECT_EQ(image.mid(2064 + 40 + 512, 64), CurveTable(64, 2));
+    EXPECT_EQ(image.mid(2064 + 40 + 576, 64), CurveTable(64, 3));
+    EXPECT_EQ(2064 + 40 + 512 + 128, 2048 + 696);
 }
 
 TEST(SimImage, OtherFamilyCustomTablesAreBigEndianAtTheirOffsets)
@@ -112,10 +113,10 @@ TEST(SimImage, OtherFamilyCustomTablesAreBigEndianAtTheirOffsets)
     Unit marine(FindPersonality("card-other-a")->units.back());
     const QByteArray image = marine.Image();
     ASSERT_EQ(image.size(), 240);
-    // Layout 176/64/192/0/96/32, curve base 32; item 3 custom 350 (100..800).
-    EXPECT_EQ(Be16(image, 192 + 16 + 6), 350);
-    EXPECT_EQ(Be16(image, 96 + 16 + 6), 100);
-    EXPECT_EQ(Be16(image, 96 + 32 + 16 + 6), 800);
+    // Layout 176/64/192/0/96/32, curve base 32; item 3 custom 150 (20..250).
+    EXPECT_EQ(Be16(image, 192 + 16 + 6), 150);
+    EXPECT_EQ(Be16(image, 96 + 16 + 6), 20);
+    EXPECT_EQ(Be16(image, 96 + 32 + 16 + 6), 250);
 }
 
 TEST(SimImage, ADescriptionWhoseAreasMeetIsReported)

@@ -106,9 +106,10 @@ TEST_F(Setup, EveryPersonalityConnectsWithItsProtocolLayoutDefinitionAndImage)
          false},
         {"card-other-a", 2, true, 0xA9, "MARINE_ESC", "TUNECARD", {176, 64, 192, 0, 96, 32},
          "MARINE_ESC MX_120A 2.0", 240, false},
-        {"card-aero-a", 2, true, 0xA9, "AERO_UNIT_V2", "TUNECARD", {0, 16, 7, 0, 0, 0}, "AERO_UNIT_V2", 0, false},
-        // The count layout: length and maxima follow the image's 44 items (44 + 656, 32 + 2 x 44).
-        {"esc-b", 2, false, 0xAB, "Corvelle_V5", "", {2048, 700, 2064, 0, 120, 32}, "Corvelle_V5", 4096, true},
+        // Aero units carry their image too: without it a write would send zeros.
+        {"card-aero-a", 2, true, 0xA9, "AERO_UNIT_V2", "TUNECARD", {0, 16, 7, 0, 0, 0}, "AERO_UNIT_V2", 64, false},
+        // The count layout: length and maxima follow the image's 40 items (40 + 656, 32 + 2 x 40).
+        {"esc-b", 2, false, 0xAB, "Corvelle_V5", "", {2048, 696, 2064, 0, 112, 32}, "Corvelle_V5", 4096, true},
         {"box-switch-b", 2, false, 0xA9, "Corvelle_HV_V4", "Velto Esc Box", {2048, 48, 2064, 48, 96, 16},
          "Corvelle_HV_V4", 4096, false},
     };

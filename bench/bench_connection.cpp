@@ -34,6 +34,7 @@
 #include <QWindow>
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -188,6 +189,7 @@ void BM_ConnectReadWrite(benchmark::State& state, const char* personality)
     PairedTimes times;
     WireFloor lastFloor;
     int ticks = 0;
+    int extraReports = 0;
     for (auto _ : state) {
         const ScenarioRun steady = scenario.Run(nullptr);
         VirtualClock virtualClock;
@@ -203,6 +205,9 @@ void BM_ConnectReadWrite(benchmark::State& state, const char* personality)
             const PhaseRun& s = steady.phases[static_cast<size_t>(p)];
             const PhaseRun& v = waits.phases[static_cast<size_t>(p)];
             const WireFloor f = FloorOf(s.wire, kLatencyMs);
+            // Both runs should hold the same conversation; a difference means
+            // a time-out fired on the steady clock that did not on the virtual one.
+            extraReports += std::abs(static_cast<int>(s.wire.size()) - static_cast<int>(v.wire.size()));
             PhaseTotals& t = totals[static_cast<size_t>(p)];
             t.wallMs += s.wallSeconds * 1000;
             t.floorMs += f.FloorMs();
@@ -231,6 +236,7 @@ void BM_ConnectReadWrite(benchmark::State& state, const char* personality)
     state.counters["connect_ticks"] = ticks;
     state.counters["connect_frames"] = lastFloor.blockFrames;
     state.counters["latency_ms"] = kLatencyMs;
+    state.counters["extra_reports"] = extraReports;
 }
 
 } // namespace

@@ -104,5 +104,9 @@ void BM_DefinitionLoad(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LangIniLoad)->ArgName("sections")->Arg(8)->Arg(64)->Arg(256)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DefinitionLoad)->ArgName("sections")->Arg(8)->Arg(64)->Arg(256)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LangIniLoad)
+    ->ArgName("sections")->Arg(8)->Arg(64)->Arg(256)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DefinitionLoad)
+    ->ArgName("sections")->Arg(8)->Arg(64)->Arg(256)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

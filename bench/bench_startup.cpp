@@ -123,5 +123,7 @@ void BM_StartupToShownWindow(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_StartupToShownWindow)->ArgName("lang_sections")->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_StartupToShownWindow)->ArgName("lang_sections")->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartupToShownWindow)
+    ->ArgName("lang_sections")->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartupToShownWindow)
+    ->ArgName("lang_sections")->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -141,7 +141,8 @@ QByteArray DeviceSection(const DeviceSectionSpec& spec)
         Key(s, i + QStringLiteral("min"), QStringLiteral("0"));
         Key(s, i + QStringLiteral("max"), QStringLiteral("0"));
         Key(s, i + QStringLiteral("mode"), QString::number(mode));
-        if (k % 8 == 4 && !spec.fitsDevice) Key(s, i + QStringLiteral("link"), QStringLiteral("0,1,%1,0|4,1,%1,0").arg(k + 1));
+        if (k % 8 == 4 && !spec.fitsDevice)
+            Key(s, i + QStringLiteral("link"), QStringLiteral("0,1,%1,0|4,1,%1,0").arg(k + 1));
     }
     s += QStringLiteral("\r\n");
     return s.toUtf8();

@@ -40,7 +40,8 @@ bool IsDataPacket(const Frame& f, PacketView* p)
 bool IsPagedBlockRegister(uint16_t reg)
 {
     return reg == RegDeviceInfo || reg == RegDeviceInfoSecondPage ||
-           (reg >= RegParameterImage && reg <= RegParameterImageEnd) || (reg >= RegCurvePoints && reg <= RegCurvePointsEnd);
+           (reg >= RegParameterImage && reg <= RegParameterImageEnd) ||
+           (reg >= RegCurvePoints && reg <= RegCurvePointsEnd);
 }
 
 void CountHostReport(const Frame& f, WireFloor& w)
@@ -60,7 +61,8 @@ void CountHostReport(const Frame& f, WireFloor& w)
     if (f[1] == ProtocolBMarker) {
         const uint8_t function = f[3];
         const uint16_t reg = f.Word(4);
-        if (function == FuncReadRegisters && (reg == RegDeviceInfo || reg == RegParameterImage || reg == RegCurvePoints)) {
+        const bool firstPage = reg == RegDeviceInfo || reg == RegParameterImage || reg == RegCurvePoints;
+        if (function == FuncReadRegisters && firstPage) {
             ++w.blockReads;
             w.prescribedMs += BlockStartMs + RequestTurnMs;
             if (reg == RegDeviceInfo) {

@@ -14,6 +14,9 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 struct LangFile {
@@ -31,17 +34,23 @@ LangFile WriteLangFile(int sections)
     return f;
 }
 
-// The baseline: the same bytes read from disk, nothing parsed.
+// The baseline: the same bytes read from disk, nothing parsed. The read is
+// short enough for a page fault or a preemption to double it, so the median
+// of five reads stands for it.
 double ReadBytesSeconds(const QString& path, qint64 expected)
 {
-    const Stopwatch watch;
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-    benchmark::DoNotOptimize(bytes.data());
-    const double s = watch.Seconds();
-    if (bytes.size() != expected) return -1;
-    return s;
+    std::array<double, 5> reads{};
+    for (double& seconds : reads) {
+        const Stopwatch watch;
+        QFile file(path);
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+        benchmark::DoNotOptimize(bytes.data());
+        seconds = watch.Seconds();
+        if (bytes.size() != expected) return -1;
+    }
+    std::sort(reads.begin(), reads.end());
+    return reads[reads.size() / 2];
 }
 
 void FileCounters(benchmark::State& state, const LangFile& f, int sections)

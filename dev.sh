@@ -2,7 +2,8 @@
 # ./dev.sh run   install what is missing, build, start the program
 # ./dev.sh test  install what is missing, build, run every test
 # ./dev.sh sim   like run, but with the simulated devices (ESCDESK_SIM picks one)
-# ./dev.sh bench like test, then run the benchmarks
+# ./dev.sh bench install what is missing, build, run every benchmark (bin/bench_*);
+#                further arguments go to each, e.g. --benchmark_filter=Startup
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -56,8 +57,11 @@ case "$cmd" in
     build
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" </dev/null ;;
   bench)
+    shift
     build
-    for b in "$BUILD_DIR"/bin/bench_*; do [ -x "$b" ] && "$b"; done ;;
+    for b in "$BUILD_DIR"/bin/bench_*; do
+      [ -x "$b" ] && "$b" --benchmark_counters_tabular=true "$@"
+    done ;;
   *)
     echo "usage: $0 run|test|sim|bench" >&2; exit 2 ;;
 esac

@@ -151,7 +151,10 @@ QByteArray DeviceSection(const DeviceSectionSpec& spec)
 QByteArray ShippedCommonSection()
 {
     QFile f(QDir(ShippedResources()).filePath(QStringLiteral("lang.ini")));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    const QByteArray all = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    // Only the options and texts: the shipped device sections end it.
+    const qsizetype next = all.indexOf("\n[", all.indexOf('['));
+    return next < 0 ? all : all.left(next + 1);
 }
 
 QByteArray LangIniWith(const QList<DeviceSectionSpec>& sections)

@@ -47,10 +47,7 @@ IniFile IniFile::FromBytes(const QByteArray& utf8, Names names)
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             const QString name = Strip(QStringView(line).mid(1, line.size() - 2));
             current = ini.FindSection(name);
-            if (!current) {
-                ini.m_sections.push_back(Section{name, {}});
-                current = &ini.m_sections.back();
-            }
+            if (!current) current = &ini.AddSection(name);
             continue;
         }
         if (!current) continue;
@@ -65,30 +62,20 @@ IniFile IniFile::FromBytes(const QByteArray& utf8, Names names)
             entry.hasValue = true;
         }
         // Of two equal keys the last one read counts.
-        bool replaced = false;
-        for (Entry& e : current->entries) {
-            if (ini.SameName(e.key, entry.key)) {
-                e.value = entry.value;
-                e.hasValue = entry.hasValue;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) current->entries.push_back(entry);
+        ini.SetEntry(*current, entry);
     }
     return ini;
 }
 
-bool IniFile::SameName(const QString& a, const QString& b) const
+QString IniFile::Fold(const QString& name) const
 {
-    return a.compare(b, m_names == Names::IgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+    return m_names == Names::IgnoreCase ? name.toCaseFolded() : name;
 }
 
 const IniFile::Section* IniFile::FindSection(const QString& name) const
 {
-    for (const Section& s : m_sections)
-        if (SameName(s.name, name)) return &s;
-    return nullptr;
+    const auto it = m_sectionIndex.constFind(Fold(name));
+    return it == m_sectionIndex.constEnd() ? nullptr : &m_sections[*it];
 }
 
 IniFile::Section* IniFile::FindSection(const QString& name)
@@ -96,11 +83,31 @@ IniFile::Section* IniFile::FindSection(const QString& name)
     return const_cast<Section*>(static_cast<const IniFile*>(this)->FindSection(name));
 }
 
+IniFile::Section& IniFile::AddSection(const QString& name)
+{
+    m_sectionIndex.insert(Fold(name), m_sections.size());
+    m_sections.push_back(Section{name, {}, {}});
+    return m_sections.back();
+}
+
 const IniFile::Entry* IniFile::FindEntry(const Section& s, const QString& key) const
 {
-    for (const Entry& e : s.entries)
-        if (SameName(e.key, key)) return &e;
-    return nullptr;
+    const auto it = s.index.constFind(Fold(key));
+    return it == s.index.constEnd() ? nullptr : &s.entries[*it];
+}
+
+void IniFile::SetEntry(Section& s, const Entry& entry)
+{
+    const QString folded = Fold(entry.key);
+    const auto it = s.index.constFind(folded);
+    if (it != s.index.constEnd()) {
+        Entry& e = s.entries[*it];
+        e.value = entry.value;
+        e.hasValue = entry.hasValue;
+        return;
+    }
+    s.index.insert(folded, s.entries.size());
+    s.entries.push_back(entry);
 }
 
 bool IniFile::Lookup(const QString& section, const QString& key, QString* value) const
@@ -185,18 +192,8 @@ bool IniFile::SectionExists(const QString& section) const
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     Section* s = FindSection(section);
-    if (!s) {
-        m_sections.push_back(Section{section, {}});
-        s = &m_sections.back();
-    }
-    for (Entry& e : s->entries) {
-        if (SameName(e.key, key)) {
-            e.value = value;
-            e.hasValue = true;
-            return;
-        }
-    }
-    s->entries.push_back(Entry{key, value, true});
+    if (!s) s = &AddSection(section);
+    SetEntry(*s, Entry{key, value, true});
 }
 
 void IniFile::WriteInteger(const QString& section, const QString& key, int value)

@@ -5,6 +5,7 @@
 // the last of two equal keys wins, integers are decimal or "0x"/"$" hex.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -49,14 +50,20 @@ private:
     struct Section {
         QString name;
         std::vector<Entry> entries;
+        QHash<QString, size_t> index;   // folded key -> position in entries
     };
     const Section* FindSection(const QString& name) const;
     Section* FindSection(const QString& name);
+    Section& AddSection(const QString& name);
     const Entry* FindEntry(const Section& s, const QString& key) const;
-    bool SameName(const QString& a, const QString& b) const;
+    // Sets a key's entry, the last write winning; appends a new key.
+    void SetEntry(Section& s, const Entry& entry);
+    // The form under which names are compared.
+    QString Fold(const QString& name) const;
 
     Names m_names = Names::IgnoreCase;
     std::vector<Section> m_sections;
+    QHash<QString, size_t> m_sectionIndex;   // folded name -> position in m_sections
 };
 
 using SharedIni = std::shared_ptr<const IniFile>;

@@ -91,6 +91,10 @@ TNavEntry::TNavEntry(int index, QWidget* parent) : QFrame(parent)
 
 void TNavEntry::SetSelected(bool selected)
 {
+    // Style sheets are costly to apply; the list re-selects on every move.
+    if (m_styled && selected == m_selected) return;
+    m_styled = true;
+    m_selected = selected;
     setStyleSheet(selected ? QStringLiteral("TNavEntry { background: #cfe3f7; border-radius: 4px; }")
                            : QStringLiteral("TNavEntry { background: transparent; }"));
 }

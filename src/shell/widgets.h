@@ -63,6 +63,8 @@ protected:
 private:
     QLabel* m_image;
     QLabel* m_label;
+    bool m_selected = false;
+    bool m_styled = false;
 };
 
 // A list of navigation entries. Moving an entry into a list appends it there.

@@ -13,7 +13,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libhidapi-dev libudev-dev libsqlite3-dev
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth fonts-wqy-microhei
 )
 
 install_missing() {

@@ -87,8 +87,10 @@ private:
     void Grow(PlannedPage& page, State& s, int sign)
     {
         if (s.container < 0) {
+            // Rows on the page are 40 apart: a group box that follows them is
+            // placed below them, not over them.
             s.xBase = 25;
-            s.groupOffset += sign * 20;
+            s.groupOffset += sign * RowHeight;
         } else {
             s.xBase = 10;
             page.groupBoxes[static_cast<size_t>(s.container)].rect.height += sign * RowHeight;
@@ -114,6 +116,8 @@ private:
         if (s.container >= 0) {
             page.groupBoxes[static_cast<size_t>(s.container)].rect.height += ModeRowHeight;
             FollowBox(page, s);
+        } else {
+            s.groupOffset += ModeRowHeight;
         }
         m_modeRowMade = true;
     }

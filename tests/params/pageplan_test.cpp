@@ -105,6 +105,31 @@ TEST(PagePlan, GroupBoxGrowth)
     EXPECT_EQ(r.Plan().logLines.size(), 2);
 }
 
+TEST(PagePlan, AGroupBoxAfterItemsOnThePageStartsBelowThem)
+{
+    struct Case {
+        const char* what;
+        bool modeRow;
+        int boxY;   // last row's bottom lies above it
+    };
+    const Case cases[] = {
+        {"three items", false, 3 * 40 + 8},          // rows at 22, 62, 102 (24 high)
+        {"mode row and three items", true, 80 + 3 * 40 + 8},
+    };
+    for (const Case& c : cases) {
+        PageRig r;
+        r.def.site.enabled = c.modeRow;
+        r.def.site.evalue = "A|B";
+        for (int k = 0; k < 4; ++k) r.AddItem(0, Numbers(2));
+        r.def.tabs[0].group = "0,1,2,-,3";
+        const PlannedPage page = r.Plan().pages.at(0);
+        ASSERT_EQ(page.groupBoxes.size(), 1u) << c.what;
+        EXPECT_EQ(page.groupBoxes[0].rect.y, c.boxY) << c.what;
+        const PlannedItem& last = Find(page, 2);
+        EXPECT_LT(last.combo->rect.y + 24, page.groupBoxes[0].rect.y) << c.what;
+    }
+}
+
 TEST(PagePlan, VisibilityRows)
 {
     PageRig r;

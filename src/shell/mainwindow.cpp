@@ -43,7 +43,10 @@ TfrmInterface::TfrmInterface(QWidget* parent)
 TfrmInterface::~TfrmInterface()
 {
     Timer1->SetEnabled(false);
-    if (m_loaderThread) m_loaderThread->wait();
+    // A background definition load hands its pictures to this thread: keep
+    // serving it until it has finished.
+    if (m_loaderThread)
+        while (!m_loaderThread->wait(5)) QCoreApplication::processEvents();
     CloseDevice();
     if (frmInterface == this) frmInterface = nullptr;
 }

@@ -101,6 +101,19 @@ void ParameterPages::FillModeRow(DeviceView& device)
     if (m_surface.Has(ModeNameBox, ControlKind::TextBox)) m_surface.SetText(ModeNameBox, QString::fromLocal8Bit(name));
 }
 
+// The device's own item count. A count above what the definition allows, or
+// a header outside the image, makes the image unfit for the definition.
+int ParameterPages::DeviceItemCount(const DeviceView& device)
+{
+    int count = ImageBytes(device.image).Byte(int64_t{device.layout.m_headerOffset} + 1);
+    if (count < 0) {
+        m_paramError = true;
+        count = 0;
+    }
+    if (count > m_definition.maxItems) m_paramError = true;
+    return count;
+}
+
 int ParameterPages::CurveBase(DeviceView& device, int count)
 {
     if (!device.countLayout) return 32;
@@ -118,12 +131,7 @@ void ParameterPages::FillLongFamilies(DeviceView& device, ImageFamily family)
     const ImageLayout& l = device.layout;
     FillModeRow(device);
 
-    int count = img.Byte(int64_t{l.m_headerOffset} + 1);
-    if (count < 0) {
-        m_paramError = true;
-        count = 0;
-    }
-    if (count > m_definition.maxItems) m_paramError = true;
+    const int count = DeviceItemCount(device);
     const int curveBase = CurveBase(device, count);
     const int64_t tables = int64_t{l.m_valuesOffset} + curveBase;
 
@@ -220,12 +228,7 @@ void ParameterPages::FillOtherFamilies(DeviceView& device)
     const ImageLayout& l = device.layout;
     FillModeRow(device);
 
-    int count = img.Byte(int64_t{l.m_headerOffset} + 1);
-    if (count < 0) {
-        m_paramError = true;
-        count = 0;
-    }
-    if (count > m_definition.maxItems) m_paramError = true;
+    const int count = DeviceItemCount(device);
     const int curveBase = CurveBase(device, count);
 
     const int items = std::min(m_definition.itemCount, ItemRecords);

@@ -71,6 +71,7 @@ private:
     void FillLongFamilies(DeviceView& device, ImageFamily family);
     void FillOtherFamilies(DeviceView& device);
     void FillModeRow(DeviceView& device);
+    int DeviceItemCount(const DeviceView& device);
     int CurveBase(DeviceView& device, int count);
     void ApplyRules(int k, int count, std::array<bool, ItemRecords>& marks, bool* stopPass);
 

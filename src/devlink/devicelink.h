@@ -7,6 +7,7 @@
 #include "devicekind.h"
 #include "escinfo.h"
 #include "family.h"
+#include "frames.h"
 
 #include <QByteArray>
 #include <QString>
@@ -100,6 +101,32 @@ public:
     int AwaitMaxValues(int timeoutMs);
     int AwaitFileLibraryVersion(int timeoutMs);
     int AwaitFileQueryReply();
+
+    // ---- link adapter: channel scan, channel selection, receiver tool --------
+    // Command 17 as the adapter's own protocol-A frame on the current pair,
+    // whichever protocol the controller behind it speaks; 0 when no device is
+    // listed.
+    int SendScanCommand();
+    enum class ChannelSelection { Acknowledged, Unacknowledged, NoDevice };
+    // Routes the adapter to `channel`: command 18, answered by an ACK on the
+    // same pair. Six misses at the most (an unsent selection is a miss too),
+    // pumping messages each turn; NoDevice as soon as no device is listed or
+    // open.
+    ChannelSelection SelectChannel(uint8_t channel);
+    // The tool's report (ChannelToolReport) with the device's whole output
+    // report length and a 300 ms time-out; false without an open device.
+    bool WriteChannelReport(const uint8_t* frame, int length);
+    // One read of the device's input report length; true only for an answer
+    // report (ChannelToolAnswer), whose 48 bytes go to out.
+    bool ReadChannelReport(uint8_t* out, int capacity, uint32_t timeoutMs);
+    // Routes the adapter to `channel`, then writes the frame in the tool's report.
+    bool SendChannelFrame(uint8_t channel, const QByteArray& frame);
+    // Registers 0..3 of the receiver on `channel`; nothing when the channel
+    // was not selected, nothing answered, or the answer is not a good read
+    // answer.
+    std::optional<ChannelRegisters> ReadReceiverChannel(uint8_t channel);
+    // True when the receiver acknowledged the write.
+    bool WriteReceiverChannel(uint8_t channel, const ChannelRegisters& registers);
 
     // ---- block transfers ---------------------------------------------------
     // `out` holds `capacity` bytes; a device answer that would land outside

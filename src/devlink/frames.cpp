@@ -243,3 +243,75 @@ uint8_t InputReportIdFor(int payloadLength)
     default: return 0;
     }
 }
+
+// ---- receiver channel tool ---------------------------------------------------
+
+namespace {
+
+constexpr uint8_t FuncReadHolding = 0x03;
+constexpr uint8_t FuncWriteHolding = 0x10;
+constexpr int ChannelRegisterCount = 4;
+
+bool ModbusCrcAt(const QByteArray& frame, int covered)
+{
+    if (covered < 0 || frame.size() < covered + 2) return false;
+    const uint16_t crc = Crc16Modbus(Bytes(frame), covered);
+    return static_cast<uint8_t>(frame[covered]) == Lo(crc) && static_cast<uint8_t>(frame[covered + 1]) == Hi(crc);
+}
+
+} // namespace
+
+uint8_t ChannelColour(bool red, bool green, bool blue)
+{
+    return static_cast<uint8_t>(0x04 + (red ? 0x20 : 0) + (green ? 0x40 : 0) + (blue ? 0x80 : 0));
+}
+
+QByteArray ReadChannelRegisters()
+{
+    QByteArray frame = Of({ChannelSlave, FuncReadHolding, 0x00, 0x00, 0x00, ChannelRegisterCount});
+    AppendModbusCrc(frame);
+    return frame;
+}
+
+QByteArray WriteChannelRegisters(const ChannelRegisters& r)
+{
+    QByteArray frame = Of({ChannelSlave, FuncWriteHolding, 0x00, 0x00, 0x00, ChannelRegisterCount,
+                           2 * ChannelRegisterCount, 0x00, r.colour, r.middle[0], r.middle[1], r.middle[2],
+                           r.middle[3], 0x00, r.direction});
+    AppendModbusCrc(frame);
+    return frame;
+}
+
+QByteArray ChannelToolReport(const QByteArray& frame)
+{
+    if (frame.isEmpty() || frame.size() > ChannelToolFrameMax) return {};
+    QByteArray report(ChannelToolReportSize, '\0');
+    report[0] = static_cast<char>(ChannelToolReportId);
+    report.replace(1, frame.size(), frame);
+    report[ChannelToolReportSize - 1] = static_cast<char>(frame.size());
+    return report;
+}
+
+QByteArray ChannelToolAnswer(const uint8_t* report, int length)
+{
+    if (!report || length != ChannelToolReportSize || report[1] != ChannelSlave) return {};
+    return QByteArray(reinterpret_cast<const char*>(report + 1), ChannelToolAnswerSize);
+}
+
+std::optional<ChannelRegisters> ParseChannelRegisters(const QByteArray& a)
+{
+    constexpr int count = 2 * ChannelRegisterCount;
+    if (a.size() < 3 + count + 2 || static_cast<uint8_t>(a[0]) != ChannelSlave ||
+        static_cast<uint8_t>(a[1]) != FuncReadHolding || static_cast<uint8_t>(a[2]) != count || !ModbusCrcAt(a, 3 + count))
+        return std::nullopt;
+    ChannelRegisters r;
+    r.colour = static_cast<uint8_t>(a[4]);
+    for (int i = 0; i < 4; ++i) r.middle[static_cast<size_t>(i)] = static_cast<uint8_t>(a[5 + i]);
+    r.direction = static_cast<uint8_t>(a[10]);
+    return r;
+}
+
+bool IsChannelWriteAnswer(const QByteArray& a)
+{
+    return a.startsWith(Of({ChannelSlave, FuncWriteHolding, 0x00, 0x00, 0x00, ChannelRegisterCount})) && ModbusCrcAt(a, 6);
+}

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -143,3 +144,36 @@ int InputPayloadLength(uint8_t reportId);
 // The input report ID a device uses for a payload length; 0 when the
 // length has no ID of its own.
 uint8_t InputReportIdFor(int payloadLength);
+
+// ---- receiver channel tool ---------------------------------------------------
+// Modbus RTU to slave 1 on one of the link adapter's channels (CRC-16/MODBUS,
+// low byte first), carried in a report of its own: report ID 10, the frame
+// from byte 1 (zeros after its end) and the frame's length in byte 48.
+constexpr uint8_t ChannelToolReportId = 0x0A;
+constexpr int ChannelToolReportSize = 49;
+constexpr int ChannelToolFrameMax = 47;
+constexpr int ChannelToolAnswerSize = 48;   // the bytes after the report ID
+constexpr uint8_t ChannelSlave = 0x01;
+
+// Register 0 low byte: bit 2 always set when writing, bits 5..7 red, green, blue.
+uint8_t ChannelColour(bool red, bool green, bool blue);
+// Registers 0..3 of a channel as the tool moves them.
+struct ChannelRegisters {
+    uint8_t colour = 0;                  // register 0, low byte
+    std::array<uint8_t, 4> middle{};     // registers 1 and 2, high byte first, written back as read
+    uint8_t direction = 0;               // register 3, low byte: 0 clockwise, 1 counter-clockwise
+};
+// 01 03 00 00 00 04 CRC: read the four holding registers from register 0.
+QByteArray ReadChannelRegisters();
+// 01 10 00 00 00 04 08, 00 colour, the middle registers, 00 direction, CRC (17 bytes).
+QByteArray WriteChannelRegisters(const ChannelRegisters& registers);
+// The 49-byte report for a frame; empty when the frame is empty or longer than 47 bytes.
+QByteArray ChannelToolReport(const QByteArray& frame);
+// The 48 answer bytes of an input report: only a report of exactly 49 bytes
+// whose byte 1 is slave 1 carries one. Empty otherwise.
+QByteArray ChannelToolAnswer(const uint8_t* report, int length);
+// A read answer: slave 1, function 3, byte count 8 and a good CRC; anything
+// else (an exception, a short or corrupted answer) gives nothing.
+std::optional<ChannelRegisters> ParseChannelRegisters(const QByteArray& answer);
+// The write answer: slave 1, function 0x10, register 0, quantity 4, good CRC.
+bool IsChannelWriteAnswer(const QByteArray& answer);

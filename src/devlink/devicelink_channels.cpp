@@ -1,0 +1,101 @@
+// The link adapter's channels: the scan command, the channel selection and
+// the receiver tool's Modbus reports.
+
+#include "devicelink.h"
+
+#include "devicelink_internal.h"
+#include "frames.h"
+#include "hidport.h"
+#include "shell/logger.h"
+
+#include <algorithm>
+#include <cstring>
+
+using devlink_detail::Hex;
+
+namespace {
+
+constexpr int MaxSelectionMisses = 6;
+constexpr int ChannelReportTimeoutMs = 300;
+constexpr uint32_t ChannelAnswerTimeoutMs = 150;
+
+const uint8_t* Bytes(const QByteArray& a) { return reinterpret_cast<const uint8_t*>(a.constData()); }
+
+} // namespace
+
+int DeviceLink::SendScanCommand()
+{
+    if (!IsDeviceListed()) return 0;
+    // The adapter answers 17 itself and only in protocol A, so a controller
+    // that speaks protocol B must not turn it into a request of its own.
+    return WriteFrame(CommandFrame(m_frameHeader, CmdScanChannels, ScanFlag(), m_frameTrailer));
+}
+
+DeviceLink::ChannelSelection DeviceLink::SelectChannel(uint8_t channel)
+{
+    for (int misses = 0; misses < MaxSelectionMisses; ++misses) {
+        PumpMessages();
+        if (!IsDeviceListed() || !IsDeviceOpen()) return ChannelSelection::NoDevice;
+        if (SendLinkCommand(CmdSelectChannel, channel) && AwaitAckFast(CmdAck) == 0)
+            return ChannelSelection::Acknowledged;
+    }
+    LOGLINE(QStringLiteral("Channel %1 not acknowledged after %2 tries").arg(channel).arg(MaxSelectionMisses));
+    return ChannelSelection::Unacknowledged;
+}
+
+bool DeviceLink::WriteChannelReport(const uint8_t* frame, int length)
+{
+    if (!m_hidDevice) return false;
+    const QByteArray report =
+        ChannelToolReport(frame && length > 0 ? QByteArray(reinterpret_cast<const char*>(frame), length) : QByteArray());
+    if (report.isEmpty()) return false;
+    LOGLINE(QStringLiteral("WriteChannelReport: ") + Hex(Bytes(report), static_cast<int>(report.size())));
+    // A device whose output report is shorter than the tool's would cut the frame.
+    const int reportLength = std::min<int>(m_outputReportLength, ReportSize);
+    if (reportLength < report.size()) return false;
+    uint8_t buffer[ReportSize] = {};
+    std::memcpy(buffer, report.constData(), static_cast<size_t>(report.size()));
+    return hidport::WriteTo(m_hidDevice, buffer, static_cast<size_t>(reportLength), ChannelReportTimeoutMs) > 0;
+}
+
+bool DeviceLink::ReadChannelReport(uint8_t* out, int capacity, uint32_t timeoutMs)
+{
+    if (!m_hidDevice) return false;
+    PumpMessages();
+    if (!m_hidDevice) return false;   // a handler run by the pump closed it
+    uint8_t report[ReportSize] = {};
+    const int readLength = std::clamp<int>(m_inputReportLength, 0, ReportSize);
+    const int got = hidport::ReadTimeout(m_hidDevice, report, static_cast<size_t>(readLength),
+                                         static_cast<int>(std::min<uint32_t>(timeoutMs, 0x7FFFFFFF)));
+    if (got < 0) {
+        LOGLINE(QStringLiteral("ReadChannelReport: ") + hidport::LastError(m_hidDevice));
+        return false;
+    }
+    LOGLINE(QStringLiteral("ReadChannelReport: ") + Hex(report, std::min(got, ReportSize)));
+    const QByteArray answer = ChannelToolAnswer(report, got);
+    if (answer.isEmpty() || !out || capacity < answer.size()) return false;
+    std::memcpy(out, answer.constData(), static_cast<size_t>(answer.size()));
+    return true;
+}
+
+bool DeviceLink::SendChannelFrame(uint8_t channel, const QByteArray& frame)
+{
+    if (SelectChannel(channel) != ChannelSelection::Acknowledged) return false;
+    return WriteChannelReport(Bytes(frame), static_cast<int>(frame.size()));
+}
+
+std::optional<ChannelRegisters> DeviceLink::ReadReceiverChannel(uint8_t channel)
+{
+    if (!SendChannelFrame(channel, ReadChannelRegisters())) return std::nullopt;
+    uint8_t answer[ChannelToolAnswerSize] = {};
+    if (!ReadChannelReport(answer, ChannelToolAnswerSize, ChannelAnswerTimeoutMs)) return std::nullopt;
+    return ParseChannelRegisters(QByteArray(reinterpret_cast<const char*>(answer), ChannelToolAnswerSize));
+}
+
+bool DeviceLink::WriteReceiverChannel(uint8_t channel, const ChannelRegisters& registers)
+{
+    if (!SendChannelFrame(channel, WriteChannelRegisters(registers))) return false;
+    uint8_t answer[ChannelToolAnswerSize] = {};
+    if (!ReadChannelReport(answer, ChannelToolAnswerSize, ChannelAnswerTimeoutMs)) return false;
+    return IsChannelWriteAnswer(QByteArray(reinterpret_cast<const char*>(answer), ChannelToolAnswerSize));
+}

@@ -37,9 +37,14 @@ enum class FaultKind {
     Exception,   // protocol B: an error answer (function 0x83) instead (protocol A: a NAK)
     Late,        // the answer arrives after `delayMs`
     DropPacket,  // protocol A block read: one data packet is lost (the rest follow)
+    Short,       // receiver tool: the Modbus answer loses the two bytes before its CRC
 };
 // A device that sent a NAK or an error answer in place of a block packet
 // gives that block up: the host's next request starts it from packet 0.
+// For the receiver tool's answers a bad CRC is the Modbus CRC's, and NAK and
+// Exception give the Modbus exception answer (code 4). Short hits only
+// those answers and counts only them; a read answer's byte count shrinks
+// with it and the CRC is made anew.
 // A lost packet (Silence, DropPacket) is sent again when the host repeats
 // its request without having acknowledged it.
 
@@ -99,5 +104,14 @@ QByteArray DeviceCurvePoints();
 // were built for the personality's own flags.
 void SetCapabilityWord(uint16_t word);
 uint16_t CapabilityWord();
+
+// ---- the link adapter with eight channels (personality "link-8ch") -----------
+// Holding registers 0..3 of the Modbus receiver on `channel` (1..8) of the
+// adapter plugged last; empty when that channel holds no receiver.
+std::vector<uint16_t> ReceiverRegisters(int channel);
+// The channel the adapter routes to (0 before command 18 chose one) and the
+// mode command 21 set (0 before it came).
+int RoutedChannel();
+int LinkMode();
 
 } // namespace sim

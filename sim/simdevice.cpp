@@ -40,6 +40,17 @@ struct Routed {
     int frameLength = 0;   // 0 when the payload held no frame the adapter knows
 };
 
+// The units a frame can reach: the adapter's own, and on a channel adapter
+// the controller on the channel it routes to.
+std::vector<Unit*> ReachableUnits(Adapter& adapter)
+{
+    std::vector<Unit*> units;
+    for (Unit& u : adapter.units) units.push_back(&u);
+    if (adapter.channels)
+        if (Unit* routed = adapter.channels->RoutedController()) units.push_back(routed);
+    return units;
+}
+
 // What the adapter does with one output report's payload.
 Routed Route(Adapter& adapter, const QByteArray& payload)
 {
@@ -48,10 +59,10 @@ Routed Route(Adapter& adapter, const QByteArray& payload)
     if (b.length > 0) {
         r.frameLength = b.length;
         if (!b.valid) return r;   // a request with a bad CRC gets no answer
-        for (Unit& u : adapter.units) {
-            if (u.ListensB(b.address)) {
-                r.unit = &u;
-                r.answers = u.OnFrameB(b);
+        for (Unit* u : ReachableUnits(adapter)) {
+            if (u->ListensB(b.address)) {
+                r.unit = u;
+                r.answers = u->OnFrameB(b);
                 break;
             }
         }
@@ -60,6 +71,7 @@ Routed Route(Adapter& adapter, const QByteArray& payload)
     const FrameA a = ParseFrameA(payload);
     if (a.kind == FrameKindA::None) return r;
     r.frameLength = a.length;
+    if (adapter.channels && adapter.channels->OnLinkCommand(a, r.answers)) return r;
     if (adapter.spec.linkAdapter && a.kind == FrameKindA::Command && a.header == LinkHeader &&
         IsLinkCommand(a.command)) {
         Answer echo;
@@ -68,27 +80,39 @@ Routed Route(Adapter& adapter, const QByteArray& payload)
         r.answers.push_back(echo);
         return r;
     }
-    for (Unit& u : adapter.units) {
-        if (u.ListensA(a.header)) {
-            r.unit = &u;
-            r.answers = u.OnFrameA(a);
+    for (Unit* u : ReachableUnits(adapter)) {
+        if (u->ListensA(a.header)) {
+            r.unit = u;
+            r.answers = u->OnFrameA(a);
             break;
         }
     }
     return r;
 }
 
+// A report of the receiver tool: report 10 whose bytes are a Modbus frame,
+// not the protocol-B request that report 10 also carries.
+bool IsToolReport(const Adapter* adapter, uint8_t id, const QByteArray& bytes)
+{
+    return adapter && adapter->channels && id == ChannelToolReportId && bytes.size() >= ChannelToolAnswerSize &&
+           static_cast<uint8_t>(bytes.at(1)) != MarkerB;
+}
+
 void Corrupt(Answer& a)
 {
     // Protocol A short frames carry the complement of the command as their check.
     int at = 2;
-    if (a.protocolB) at = static_cast<int>(a.payload.size()) - 2;
+    if (a.protocolB || a.channelTool) at = static_cast<int>(a.payload.size()) - 2;
     else if (a.dataPacket) at = static_cast<int>(a.payload.size()) - 3;
     a.payload[at] = static_cast<char>(a.payload.at(at) ^ 0xFF);
 }
 
 void Refuse(Answer& a, Unit* unit)
 {
+    if (a.channelTool) {
+        a.payload = ModbusException(a.payload, ErrDeviceFailure);
+        return;
+    }
     if (a.protocolB) {
         a.payload = ErrorAnswerB(a.address, a.reg, ErrDeviceFailure);
         return;
@@ -105,6 +129,7 @@ bool ApplyFaultLocked(Answer& a, Unit* unit, uint64_t& due)
     if (s.faults.empty()) return true;
     Fault& f = s.faults.front();
     if (f.kind == FaultKind::DropPacket && (a.protocolB || !a.dataPacket)) return true;
+    if (f.kind == FaultKind::Short && !a.channelTool) return true;
     if (f.skip > 0) {
         --f.skip;
         return true;
@@ -124,6 +149,9 @@ bool ApplyFaultLocked(Answer& a, Unit* unit, uint64_t& due)
         return true;
     case FaultKind::Late:
         due = NowMs() + hit.delayMs;
+        return true;
+    case FaultKind::Short:
+        a.payload = ShortenedModbusAnswer(a.payload);
         return true;
     }
     return true;
@@ -167,6 +195,7 @@ bool PlugLocked(const QString& personality)
         adapter->units.emplace_back(u);
         for (const QString& p : adapter->units.back().ImageProblems()) qWarning("simulator: %s", qPrintable(p));
     }
+    if (!spec->channels.empty()) adapter->channels = std::make_unique<ChannelAdapter>(spec->channels);
     s.adapters.push_back(adapter);
     s.lastAdapter = adapter;
     return true;
@@ -234,15 +263,26 @@ void DeliverLocked(hid_device_* handle, const unsigned char* data, size_t length
 
     Adapter* adapter = PluggedAdapterLocked(handle->adapterSerial);
     Routed routed;
-    if (adapter && defined > 0) routed = Route(*adapter, payload);
-
     int logged = size;
+    const QByteArray written(reinterpret_cast<const char*>(data + 1), given);
+    if (IsToolReport(adapter, id, written)) {
+        payload = written.left(ChannelToolAnswerSize);
+        logged = ChannelToolAnswerSize;
+        routed.answers = adapter->channels->OnToolReport(payload);
+    } else if (adapter && defined > 0) {
+        routed = Route(*adapter, payload);
+    }
+
     if (id == 4 && routed.frameLength > 0) logged = routed.frameLength;
     LogLocked(Direction::HostToDevice, QByteArray(1, static_cast<char>(id)) + payload.left(logged), now);
 
     for (Answer& a : routed.answers) {
         uint64_t due = now + s.latency;
         if (!ApplyFaultLocked(a, routed.unit, due)) continue;
+        if (a.channelTool) {
+            QueueLocked(ChannelToolReport(a.payload), due, handle->id, handle->adapterSerial);
+            continue;
+        }
         const uint8_t inId = InputReportIdFor(static_cast<int>(a.payload.size()));
         if (inId == 0) {
             qWarning("simulator: no input report carries a %d-byte answer; it is not sent",
@@ -378,6 +418,29 @@ void SetCapabilityWord(uint16_t word)
 {
     std::lock_guard lock(State().mutex);
     if (auto& a = State().lastAdapter) a->Configured().SetCapabilities(word);
+}
+
+std::vector<uint16_t> ReceiverRegisters(int channel)
+{
+    std::lock_guard lock(State().mutex);
+    auto& a = State().lastAdapter;
+    ModbusReceiver* r = a && a->channels ? a->channels->Receiver(channel) : nullptr;
+    if (!r) return {};
+    return {r->Registers().begin(), r->Registers().end()};
+}
+
+int RoutedChannel()
+{
+    std::lock_guard lock(State().mutex);
+    auto& a = State().lastAdapter;
+    return a && a->channels ? a->channels->RoutedChannel() : 0;
+}
+
+int LinkMode()
+{
+    std::lock_guard lock(State().mutex);
+    auto& a = State().lastAdapter;
+    return a && a->channels ? a->channels->Mode() : 0;
 }
 
 uint16_t CapabilityWord()

@@ -259,6 +259,54 @@ UnitSpec SwitchingEsc()
     return u;
 }
 
+// ---- the link adapter with eight channels ----------------------------------------------
+
+UnitSpec LinkAdapterItself()
+{
+    UnitSpec u;
+    u.model = "TRAVOBUS";
+    u.hardware = "TRAVOBUS_V1.0";
+    u.firmware = "1.0.3";
+    u.fourth = "BOOT_T1.0";
+    u.header = 0xA8;
+    return u;
+}
+
+ChannelSpec OnChannel(const UnitSpec& controller)
+{
+    ChannelSpec c;
+    c.kind = ChannelSpec::Kind::Controller;
+    c.controller = controller;
+    return c;
+}
+
+// Registers 0..3: colour (bit 2 set, bits 5..7 red, green, blue), two
+// registers the tool writes back unchanged, rotation (0 clockwise, 1 not).
+ChannelSpec ReceiverOnChannel(const std::array<uint16_t, 4>& registers)
+{
+    ChannelSpec c;
+    c.kind = ChannelSpec::Kind::Receiver;
+    c.registers = registers;
+    return c;
+}
+
+// Controllers on channels 2 (protocol A), 5 (protocol B) and 7 (protocol A),
+// receivers on 3 and 6; 1, 4 and 8 are empty.
+PersonalitySpec EightChannelAdapter()
+{
+    PersonalitySpec p{QStringLiteral("link-8ch"), LinkVendor, LinkProduct, QStringLiteral("TRAVOBUS link adapter"),
+                      true, {LinkAdapterItself()}, {}};
+    p.channels = {ChannelSpec(),
+                  OnChannel(MarineEsc()),
+                  ReceiverOnChannel({0x0024, 0x1234, 0xABCD, 0x0000}),
+                  ChannelSpec(),
+                  OnChannel(ProtocolBEsc()),
+                  ReceiverOnChannel({0x00C4, 0x0102, 0x0304, 0x0001}),
+                  OnChannel(CorvelleEsc()),
+                  ChannelSpec()};
+    return p;
+}
+
 PersonalitySpec CardAdapter(const QString& name, const UnitSpec& esc)
 {
     return {name, CardVendor, CardProduct, QStringLiteral("ESC program card"), false, {ProgramCard(), esc}};
@@ -275,6 +323,7 @@ std::vector<PersonalitySpec> BuildTable()
          {ProtocolBEsc()}},
         {QStringLiteral("box-switch-b"), CardVendor, CardProduct, QStringLiteral("ESC program box"), false,
          {ProgramBox(), SwitchingEsc()}},
+        EightChannelAdapter(),
     };
 }
 

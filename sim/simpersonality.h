@@ -4,6 +4,7 @@
 // descriptions live here, so aligning a unit with its device section of
 // lang.ini is an edit of this table only.
 
+#include "simadapter.h"
 #include "simunit.h"
 
 #include <QString>
@@ -27,6 +28,10 @@ struct PersonalitySpec {
     // The units behind the adapter; the unit being configured comes last
     // (a program card or box answering for itself comes first).
     std::vector<UnitSpec> units;
+    // An adapter with eight channels: what sits on each (none for the others).
+    // Its own units answer on its own pair; every other frame goes to the
+    // channel command 18 chose.
+    std::vector<ChannelSpec> channels{};
 };
 
 const std::vector<PersonalitySpec>& PersonalityTable();

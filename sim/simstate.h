@@ -3,6 +3,7 @@
 // the answers on their way, the faults and the wire log. Everything is
 // guarded by one mutex; the functions ending in Locked expect it held.
 
+#include "simadapter.h"
 #include "simcontrol.h"
 #include "simpersonality.h"
 #include "simunit.h"
@@ -36,7 +37,13 @@ struct Adapter {
     int serial = 0;
     QByteArray path;
     std::vector<Unit> units;
-    Unit& Configured() { return units.back(); }
+    std::unique_ptr<ChannelAdapter> channels;   // an adapter with eight channels
+    // The unit being configured: on a channel adapter the controller it routes to.
+    Unit& Configured()
+    {
+        Unit* routed = channels ? channels->RoutedController() : nullptr;
+        return routed ? *routed : units.back();
+    }
 };
 
 // An answer on its way to a handle.

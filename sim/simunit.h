@@ -48,6 +48,7 @@ struct Answer {
     uint8_t header = 0;        // protocol A: the unit's marker pair
     char address = 0;          // protocol B
     uint16_t reg = 0;          // protocol B: the register of the request
+    bool channelTool = false;  // a receiver's Modbus answer, carried in the tool's report
 };
 
 class Unit {

@@ -24,11 +24,6 @@ QByteArray SettingsPacket(uint16_t seq, const QByteArray& data)
     return CloseA(Bytes({0xA9, 8, static_cast<int>(data.size()), seq & 0xFF, seq >> 8}) + data, 0x9A);
 }
 
-QByteArray Text16(const QByteArray& field)
-{
-    return field.left(field.indexOf('\0') < 0 ? 16 : field.indexOf('\0'));
-}
-
 } // namespace
 
 using SimProtocolA = SimHostTest;

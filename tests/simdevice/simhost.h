@@ -48,6 +48,12 @@ inline QByteArray ReadRequestB(uint16_t reg, uint16_t count)
     return CloseB(Bytes({'d', 0x66, 0x04, 0x03, reg >> 8, reg & 0xFF, count >> 8, count & 0xFF}));
 }
 
+// A text field of an information block: up to its first NUL.
+inline QByteArray Text16(const QByteArray& field)
+{
+    return field.left(field.indexOf('\0') < 0 ? 16 : field.indexOf('\0'));
+}
+
 class SimHostTest : public ::testing::Test {
 protected:
     void SetUp() override { sim::Reset(); }

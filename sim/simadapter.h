@@ -31,6 +31,11 @@ public:
     // (a real slave stays silent then).
     QByteArray OnRequest(const QByteArray& frame);
     const std::array<uint16_t, 4>& Registers() const { return m_registers; }
+    // Registers beyond the four are ignored, missing ones keep their value.
+    void SetRegisters(const std::vector<uint16_t>& registers)
+    {
+        for (size_t i = 0; i < registers.size() && i < m_registers.size(); ++i) m_registers[i] = registers[i];
+    }
 
 private:
     std::array<uint16_t, 4> m_registers;

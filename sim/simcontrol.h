@@ -109,6 +109,7 @@ uint16_t CapabilityWord();
 // Holding registers 0..3 of the Modbus receiver on `channel` (1..8) of the
 // adapter plugged last; empty when that channel holds no receiver.
 std::vector<uint16_t> ReceiverRegisters(int channel);
+void SetReceiverRegisters(int channel, const std::vector<uint16_t>& registers);
 // The channel the adapter routes to (0 before command 18 chose one) and the
 // mode command 21 set (0 before it came).
 int RoutedChannel();

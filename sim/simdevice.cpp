@@ -429,6 +429,13 @@ std::vector<uint16_t> ReceiverRegisters(int channel)
     return {r->Registers().begin(), r->Registers().end()};
 }
 
+void SetReceiverRegisters(int channel, const std::vector<uint16_t>& registers)
+{
+    std::lock_guard lock(State().mutex);
+    auto& a = State().lastAdapter;
+    if (ModbusReceiver* r = a && a->channels ? a->channels->Receiver(channel) : nullptr) r->SetRegisters(registers);
+}
+
 int RoutedChannel()
 {
     std::lock_guard lock(State().mutex);

@@ -60,12 +60,7 @@ void TfrmInterface::Timer1Timer()
 {
     LOGLINE(QStringLiteral("isScan:") + TrueFalse(isScan));
     if (isScan) {
-        if (SendCommand(17) && AwaitAckFast(17) == 0) {
-            for (int k = 0; k < 8; ++k) {
-                cbChannel[static_cast<size_t>(k + 1)]->setChecked(m_channelPresent[static_cast<size_t>(k)]);
-                cbChannel[static_cast<size_t>(k + 1)]->setEnabled(m_channelPresent[static_cast<size_t>(k)]);
-            }
-        }
+        PollChannelScan();
         return;
     }
     LOGLINE(QStringLiteral("A:%1  B:%2  C:%3  D:%4  E:%5")

@@ -22,11 +22,12 @@ void TfrmInterface::ConnectDeviceMenu()
     for (QAction* a : {TRAVOBUS1, TRAVOBUS2, TRAVOBUS3, TRAVOBUS4, TRAVOBUS5})
         connect(a, &QAction::triggered, this, [this, a] { DeviceMenuClick(a); });
     connect(Receiver1, &QAction::triggered, this, [this] { DeviceMenuClick(Receiver1); });
+    ConnectReceiverTool();
 }
 
 void TfrmInterface::DeviceMenuClick(QAction* item)
 {
-    btnScanClick();
+    StopChannelScan();
     item->setChecked(true);
 
     struct Choice {

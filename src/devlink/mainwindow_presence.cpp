@@ -38,7 +38,8 @@ void TfrmInterface::OnDeviceNotice(bool arrival)
 void TfrmInterface::HandlePendingNotices()
 {
     if (!m_pendingArrival && !m_pendingRemoval) return;
-    if (m_hSending || m_connecting || m_upgrading) {
+    // A running scan holds m_hSending but gives way: the removal stops it.
+    if ((m_hSending && !isScan) || m_connecting || m_upgrading) {
         QTimer::singleShot(100, this, &TfrmInterface::HandlePendingNotices);
         return;
     }
@@ -97,7 +98,7 @@ void TfrmInterface::HidConnect()
     ListBoxItemClick(ListBoxItem[1]);
     LoadDeviceDefinition(QString());
     BuildParameterPages();
-    btnScanClick();
+    StopChannelScan();
     if (m_frameHeader == 0xB6) {
         m_frameHeader = 0xA8;
         m_frameTrailer = 0x8A;

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -141,6 +142,25 @@ public:
     void DeviceMenuClick(QAction* item);
     void ClearChannelBoxes();
 
+    // ---- link adapter: channel scan and receiver channel tool -------------------------------
+    // btnScanClick toggles the scan; every other caller only stops a running one.
+    void StartChannelScan();
+    void StopChannelScan();
+    // What a timer tick does while the scan runs.
+    void PollChannelScan();
+    void EnableModeMenus(bool enabled);
+    void btnReadClick();
+    void btnWriteClick();
+    void rbChannelChange();
+    void ShowChannelResult(const QString& text);
+    // One conversation of the receiver tool: the poll timer stands back and
+    // the window takes no input meanwhile. The talk returns whether a read
+    // succeeded (Write is enabled then).
+    void RunChannelTalk(const std::function<bool()>& talk);
+    // The first checked channel button's number; 1 when none is checked.
+    int CheckedChannel() const;
+    std::array<uint8_t, 4> m_receiverRegs{};   // registers 1 and 2 as last read, written back unchanged
+
     // ---- which device-menu item is checked -------------------------------------------------
     DeviceKind CheckedDevice() const override;
     bool IsDemoMode() const;
@@ -268,6 +288,7 @@ private:
     void WireItemControl(QWidget* control);
     void BuildWindow();
     void ConnectDeviceMenu();
+    void ConnectReceiverTool();
     void BuildMenus();
     void BuildPages();
     void BuildFirmwarePages();

@@ -6,6 +6,7 @@
 #include "frminfo.h"
 #include "frmprogress.h"
 #include "uiservice.h"
+#include "widgets.h"
 
 #include <QAction>
 #include <QLabel>
@@ -13,8 +14,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextCursor>
-
-namespace {
 
 void InsertFirstLine(QPlainTextEdit* memo, const QString& text)
 {
@@ -24,8 +23,6 @@ void InsertFirstLine(QPlainTextEdit* memo, const QString& text)
     memo->moveCursor(QTextCursor::Start);
     memo->ensureCursorVisible();
 }
-
-} // namespace
 
 void TfrmInterface::ShowMessageText(const QString& text, int mode)
 {

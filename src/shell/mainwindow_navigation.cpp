@@ -77,10 +77,3 @@ void TfrmInterface::VersionClick(QAction* sender)
 }
 
 void TfrmInterface::StyleClick() {}
-
-void TfrmInterface::btnScanClick()
-{
-    // The link adapter's channel scan is not part of this build; nothing starts
-    // one, so a request to stop it has nothing to stop.
-    isScan = false;
-}

@@ -19,6 +19,10 @@
 void SetTag(QObject* control, int tag);
 int TagOf(const QObject* control);   // 0 when none was set
 
+class QPlainTextEdit;
+// Puts a line at the top of a memo and scrolls there.
+void InsertFirstLine(QPlainTextEdit* memo, const QString& text);
+
 inline const char* const kLitColour = "#FF00AA00";
 inline const char* const kDarkColour = "#FF004A00";
 

@@ -1,0 +1,77 @@
+#include "adapterfixture.h"
+
+#include "shell/widgets.h"
+#include "sim/simcontrol.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QTest>
+
+#include <algorithm>
+
+AdapterWindow::AdapterWindow()
+{
+    UseShippedFiles();
+    // The simulator's documented switches, as users of escdesk-sim get them.
+    QFile::remove(m_folder.file(QStringLiteral("config.dat")));
+    QFile::copy(QStringLiteral(ESCDESK_SIM_CONFIG), m_folder.file(QStringLiteral("config.dat")));
+    PollTimer::SetDrivenByCaller(false);
+}
+
+AdapterWindow::~AdapterWindow()
+{
+    for (QWidget* popup : QApplication::topLevelWidgets())
+        if (qobject_cast<QMenu*>(popup) && popup->isVisible()) popup->hide();
+}
+
+void AdapterWindow::Start(const QString& personality)
+{
+    Plug(personality);
+    Window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    Activate();
+}
+
+void AdapterWindow::ClickMenu(QMenu* menu, QAction* item)
+{
+    menu->popup(window->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QRect r = menu->actionGeometry(item);
+    ASSERT_TRUE(r.isValid()) << item->objectName().toStdString() << " is not in the menu";
+    QTest::mouseClick(menu, Qt::LeftButton, {}, r.center());
+    // A disabled item leaves the menu open, as it does for a user.
+    if (menu->isVisible()) menu->hide();
+}
+
+void AdapterWindow::Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+bool AdapterWindow::PumpUntil(const std::function<bool()>& condition, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition() && t.elapsed() < ms) QTest::qWait(5);
+    return condition();
+}
+
+bool AdapterWindow::ChooseAndConnect(QAction* item, const QByteArray& model)
+{
+    ClickMenu(window->Device1, item);
+    return PumpUntil([&] { return window->m_connected && !window->m_connecting && window->m_escInfo.model == model; });
+}
+
+std::vector<QByteArray> AdapterWindow::Sent() const
+{
+    std::vector<QByteArray> out;
+    for (const sim::WireReport& r : sim::WireLog())
+        if (r.direction == sim::Direction::HostToDevice) out.push_back(r.report.mid(1));
+    return out;
+}
+
+int AdapterWindow::SentCount(const QByteArray& frame) const
+{
+    const auto sent = Sent();
+    return static_cast<int>(std::count_if(sent.begin(), sent.end(), [&](const QByteArray& p) { return p.startsWith(frame); }));
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The window against the simulated link adapter with eight channels, with
+// the simulator's config.dat (every device-menu item and receiver control
+// shown), real clicks, and the poll timer firing by itself.
+
+#include "windowfixture.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+class AdapterWindow : public WindowFixture {
+protected:
+    AdapterWindow();
+    ~AdapterWindow() override;
+
+    // Plugs the adapter, shows the window and lets it find the adapter.
+    void Start(const QString& personality = QStringLiteral("link-8ch"));
+    // Opens the menu and clicks the item where it is drawn.
+    void ClickMenu(QMenu* menu, QAction* item);
+    void Click(QWidget* widget);
+    // Runs the window's message loop (the timer ticks in it) until the
+    // condition holds; false when it did not within `ms` real milliseconds.
+    bool PumpUntil(const std::function<bool()>& condition, int ms = 20000);
+    // Chooses an item of the device menu and waits until the handshake has
+    // identified `model` behind the adapter.
+    bool ChooseAndConnect(QAction* item, const QByteArray& model);
+    // Payloads the program sent since the wire log was cleared.
+    std::vector<QByteArray> Sent() const;
+    // How often `frame` was sent since the wire log was cleared.
+    int SentCount(const QByteArray& frame) const;
+};

@@ -1,0 +1,294 @@
+// The channel scan through the real window against the simulated link
+// adapter: controllers on channels 2 (protocol A), 5 (protocol B) and 7,
+// receivers on 3 and 6. Clicks on btnScan and the menus, ticks of the poll
+// timer itself.
+
+#include "adapterfixture.h"
+
+#include "shell/widgets.h"
+#include "sim/simcontrol.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
+
+using Item = QAction* TfrmInterface::*;
+
+const QByteArray kScanUart = Hex("A811000000 5A45 8A");
+const QByteArray kScanCanToEsc = Hex("B611000001 899E 6B");
+const QByteArray kRouteUart2 = Hex("A812000002 C4FE 8A");
+const QByteArray kRouteCan2 = Hex("B612000002 3635 6B");
+const QByteArray kProbeEsc = Hex("A900FF9A");
+const QByteArray kProbeAdapter = Hex("A800FF8A");
+
+class ChannelScan : public AdapterWindow {
+protected:
+    // The adapter's page with the scan, after choosing the mode and letting
+    // the handshake find the adapter itself.
+    void OnAdapterPage(Item mode)
+    {
+        Start();
+        ASSERT_TRUE(ChooseAndConnect(window.get()->*mode, "TRAVOBUS"));
+        Click(window->ListBoxItem[8]);
+        ASSERT_FALSE(window->tabLayout[12]->isHidden());
+        ASSERT_TRUE(window->btnScan->isVisible());
+    }
+
+    // Starts the scan and waits until the boxes show what the adapter reports.
+    void ScanFound(const std::vector<int>& channels)
+    {
+        Click(window->btnScan);
+        ASSERT_TRUE(window->isScan);
+        ASSERT_TRUE(PumpUntil([&] { return CheckedBoxes() == channels; }));
+    }
+
+    std::vector<int> CheckedBoxes() const
+    {
+        std::vector<int> on;
+        for (int i = 1; i <= 8; ++i) {
+            QCheckBox* box = window->cbChannel[size_t(i)];
+            // The box's own state: the group around it is disabled while the scan runs.
+            EXPECT_EQ(box->isChecked(), box->isEnabledTo(window->gbChannel)) << "channel " << i;
+            if (box->isChecked()) on.push_back(i);
+        }
+        return on;
+    }
+
+    void ExpectModeMenus(bool enabled)
+    {
+        TfrmInterface& w = *window;
+        // The language items are hidden, and a hidden action is never enabled.
+        for (QAction* a : {w.ESCSpeedController1, w.MotorChecker1, w.LCDProgramCard1, w.Receiver1, w.TRAVOBUS1,
+                           w.TRAVOBUS2, w.TRAVOBUS3, w.TRAVOBUS4, w.TRAVOBUS5})
+            EXPECT_EQ(a->isEnabled(), enabled) << a->objectName().toStdString();
+        EXPECT_EQ(w.gbChannel->isEnabled(), enabled);
+    }
+
+    void ExpectStopped()
+    {
+        EXPECT_FALSE(window->isScan);
+        EXPECT_FALSE(window->m_hSending);
+        EXPECT_EQ(window->btnScan->text(), QStringLiteral("Scan"));
+        ExpectModeMenus(true);
+    }
+};
+
+TEST_F(ChannelScan, FindsTheControllersAndTheHandshakeIdentifiesTheFirst)
+{
+    OnAdapterPage(&TfrmInterface::TRAVOBUS2);
+    TfrmInterface& w = *window;
+    sim::ClearWireLog();
+    Click(w.btnScan);
+
+    EXPECT_TRUE(w.isScan);
+    EXPECT_TRUE(w.m_hSending);
+    EXPECT_EQ(w.btnScan->text(), QStringLiteral("Stop"));
+    ExpectModeMenus(false);
+    EXPECT_FALSE(w.btnUpgrade2->isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return CheckedBoxes() == std::vector<int>{2, 5, 7}; }));
+    // Every tick asks with command 17 on the UART pair, and nothing else goes out.
+    const int scans = SentCount(kScanUart);
+    EXPECT_GE(scans, 1);
+    EXPECT_EQ(int(Sent().size()), scans);
+    EXPECT_EQ(CheckedBoxes(), (std::vector<int>{2, 5, 7}));
+
+    // The family items are disabled: a click on one changes nothing.
+    ClickMenu(w.Device1, w.ESCSpeedController1);
+    EXPECT_TRUE(w.isScan);
+    EXPECT_TRUE(w.TRAVOBUS2->isChecked());
+
+    sim::ClearWireLog();
+    Click(w.btnScan);
+    ExpectStopped();
+    ASSERT_FALSE(Sent().empty());
+    EXPECT_EQ(Sent().front(), kRouteUart2);
+    EXPECT_EQ(sim::RoutedChannel(), 2);
+    EXPECT_EQ(w.m_frameHeader, 0xA9);
+    EXPECT_TRUE(w.Timer1->Enabled());
+
+    // The next ticks identify the controller on channel 2 on the controller's pair.
+    ASSERT_TRUE(PumpUntil([&] { return w.m_connected && !w.m_connecting && w.m_escInfo.model == "MARINE_ESC"; }));
+    EXPECT_GE(SentCount(kProbeEsc), 1);
+    EXPECT_EQ(SentCount(kScanUart), 0);
+    EXPECT_TRUE(w.m_paramsRead);
+    EXPECT_EQ(CheckedBoxes(), (std::vector<int>{2, 5, 7}));
+}
+
+TEST_F(ChannelScan, CanToEscScansOnTheSecondPairAndProbesTwentyTimesAfterRouting)
+{
+    OnAdapterPage(&TfrmInterface::TRAVOBUS4);
+    TfrmInterface& w = *window;
+    sim::ClearWireLog();
+    ScanFound({2, 5, 7});
+    EXPECT_GE(SentCount(kScanCanToEsc), 1);
+    EXPECT_EQ(SentCount(kScanUart), 0);
+
+    sim::ClearWireLog();
+    // A second click while the stop still probes (three read time-outs a
+    // probe) starts no new scan.
+    bool clickedAgain = false;
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!clickedAgain && !w.isScan && SentCount(kProbeEsc) == 5) {
+            clickedAgain = true;
+            Click(w.btnScan);
+        }
+    });
+    user.start();
+    Click(w.btnScan);
+    user.stop();
+    EXPECT_TRUE(clickedAgain);
+    ExpectStopped();
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 21u);
+    EXPECT_EQ(sent[0], kRouteCan2);
+    for (size_t i = 1; i < sent.size(); ++i) EXPECT_EQ(sent[i], kProbeEsc) << "probe " << i;
+    ASSERT_TRUE(PumpUntil([&] { return w.m_connected && !w.m_connecting && w.m_escInfo.model == "MARINE_ESC"; }));
+}
+
+TEST_F(ChannelScan, ScansAlsoWhileProtocolBIsActive)
+{
+    Start();
+    TfrmInterface& w = *window;
+    // With the speed controller chosen nothing answers the probes, and each
+    // failed tick tries the other protocol: wait for protocol B, then keep it
+    // by switching the automatic connection off.
+    ASSERT_TRUE(PumpUntil([&] { return !w.m_protocolA && !w.m_connecting; }));
+    Click(w.btnConnect);
+    ASSERT_FALSE(w.m_autoConnect);
+    ClickMenu(w.Device1, w.TRAVOBUS2);
+    Click(w.ListBoxItem[8]);
+    ASSERT_FALSE(w.m_protocolA);
+    sim::ClearWireLog();
+    ScanFound({2, 5, 7});
+    EXPECT_GE(SentCount(kScanUart), 1);
+    EXPECT_FALSE(w.m_protocolA);
+}
+
+TEST_F(ChannelScan, StopWithNothingFoundRestartsTheTimerOnTheScanPair)
+{
+    OnAdapterPage(&TfrmInterface::TRAVOBUS2);
+    TfrmInterface& w = *window;
+    // The adapter never answers the scan.
+    sim::InjectFault({sim::FaultKind::Silence, 1000});
+    Click(w.btnScan);
+    ASSERT_TRUE(PumpUntil([&] { return SentCount(kScanUart) >= 3; }));
+    EXPECT_TRUE(CheckedBoxes().empty());
+
+    sim::ClearWireLog();
+    Click(w.btnScan);
+    ExpectStopped();
+    EXPECT_TRUE(Sent().empty()) << "no channel to route to";
+    EXPECT_EQ(w.m_frameHeader, 0xA8);
+    EXPECT_TRUE(w.Timer1->Enabled());
+    // The handshake goes on: it probes the adapter on the pair the scan left.
+    ASSERT_TRUE(PumpUntil([&] { return SentCount(kProbeAdapter) >= 1; }));
+}
+
+TEST_F(ChannelScan, UnacknowledgedRoutingEndsAfterSixTriesWithTheTimerRunning)
+{
+    OnAdapterPage(&TfrmInterface::TRAVOBUS2);
+    TfrmInterface& w = *window;
+    ScanFound({2, 5, 7});
+    // The presence packets keep coming; the six acknowledgements do not.
+    sim::InjectFault({sim::FaultKind::Silence, 6});
+    sim::ClearWireLog();
+    Click(w.btnScan);
+    ExpectStopped();
+    EXPECT_EQ(SentCount(kRouteUart2), 6);
+    EXPECT_EQ(int(Sent().size()), 6);
+    EXPECT_EQ(sim::PendingFaults(), 0);
+    EXPECT_EQ(w.m_frameHeader, 0xA8) << "the adapter was not routed";
+    EXPECT_TRUE(w.Timer1->Enabled());
+    ASSERT_TRUE(PumpUntil([&] { return SentCount(kProbeAdapter) >= 1; }));
+    // The scan can be run again and then routes.
+    ScanFound({2, 5, 7});
+    sim::ClearWireLog();
+    Click(w.btnScan);
+    EXPECT_EQ(Sent().front(), kRouteUart2);
+    EXPECT_EQ(sim::RoutedChannel(), 2);
+}
+
+TEST_F(ChannelScan, FamilyChoiceStopsARunningScanAndNeverStartsOne)
+{
+    OnAdapterPage(&TfrmInterface::TRAVOBUS2);
+    TfrmInterface& w = *window;
+    // Without a scan: a family click does not start one.
+    ClickMenu(w.Device1, w.TRAVOBUS3);
+    EXPECT_TRUE(w.TRAVOBUS3->isChecked());
+    EXPECT_FALSE(w.isScan);
+    EXPECT_EQ(w.btnScan->text(), QStringLiteral("Scan"));
+    sim::ClearWireLog();
+    ASSERT_TRUE(PumpUntil([&] { return w.m_connected && !w.m_connecting && w.m_escInfo.model == "TRAVOBUS"; }));
+    EXPECT_EQ(SentCount(Hex("B611")), 0);
+    EXPECT_EQ(SentCount(kScanUart), 0);
+
+    // During a scan the family items are disabled, so only the program itself
+    // chooses a family then: the choice stops the scan first, which routes
+    // the adapter from the scan's pair.
+    Click(w.ListBoxItem[8]);
+    ScanFound({2, 5, 7});
+    sim::ClearWireLog();
+    w.DeviceMenuClick(w.TRAVOBUS2);
+    ExpectStopped();
+    EXPECT_TRUE(w.TRAVOBUS2->isChecked());
+    ASSERT_FALSE(Sent().empty());
+    EXPECT_EQ(Sent().front(), kRouteCan2);
+    EXPECT_EQ(sim::RoutedChannel(), 2);
+    // The choice then drops the channel boxes and the connection, as it always does.
+    EXPECT_TRUE(CheckedBoxes().empty());
+    EXPECT_EQ(w.m_frameHeader, 0xA8);
+}
+
+TEST_F(ChannelScan, RemovalOfTheAdapterDuringAScanEndsIt)
+{
+    OnAdapterPage(&TfrmInterface::TRAVOBUS2);
+    TfrmInterface& w = *window;
+    ScanFound({2, 5, 7});
+    sim::Unplug();
+    sim::ClearWireLog();
+    // The notice is not held back by the scan's claim on the device.
+    w.OnDeviceNotice(false);
+    ExpectStopped();
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(w.DevListBox->count(), 0);
+    EXPECT_FALSE(w.Timer1->Enabled()) << "a removal ends the stop without the timer";
+    for (int i = 1; i <= 8; ++i) EXPECT_FALSE(w.cbChannel[size_t(i)]->isChecked());
+}
+
+TEST_F(ChannelScan, ScanButtonIsIgnoredWhileTheHandshakeRuns)
+{
+    Start();
+    TfrmInterface& w = *window;
+    ClickMenu(w.Device1, w.TRAVOBUS2);
+    Click(w.ListBoxItem[8]);
+    ASSERT_TRUE(w.btnScan->isVisible());
+    // A click that comes while the handshake probes the adapter, with the
+    // window still taking input.
+    bool clicked = false;
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!clicked && w.m_connecting && w.btnScan->isEnabled()) {
+            clicked = true;
+            Click(w.btnScan);
+        }
+    });
+    user.start();
+    ASSERT_TRUE(PumpUntil([&] { return clicked && !w.m_connecting; }));
+    user.stop();
+    EXPECT_FALSE(w.isScan);
+    EXPECT_EQ(w.btnScan->text(), QStringLiteral("Scan"));
+    ExpectModeMenus(true);
+}
+
+} // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ./dev.sh run   install what is missing, build, start the program
 # ./dev.sh test  install what is missing, build, run every test
-# ./dev.sh sim   like run, but with the simulated devices (ESCDESK_SIM picks one)
+# ./dev.sh sim   like run, but with the simulated devices (ESCDESK_SIM picks one;
+#                ESCDESK_SIM_CONFIG=sim/config.dat shows every device-menu item)
 # ./dev.sh bench install what is missing, build, run every benchmark (bin/bench_*);
 #                further arguments go to each, e.g. --benchmark_filter=Startup
 set -euo pipefail
@@ -52,6 +53,20 @@ case "$cmd" in
     exec "$BUILD_DIR/bin/escdesk" ;;
   sim)
     build; gui_env
+    if [ -n "${ESCDESK_SIM_CONFIG:-}" ]; then
+      # The program reads config.dat beside itself: run it from a folder of
+      # its own (hard links to build/bin) with this file as its config.dat,
+      # so the shipped switches stay as they are.
+      config="$ESCDESK_SIM_CONFIG"   # relative to the repository or to where dev.sh was called
+      [ -f "$config" ] || config="$OLDPWD/$ESCDESK_SIM_CONFIG"
+      [ -f "$config" ] || { echo "ESCDESK_SIM_CONFIG: no file $ESCDESK_SIM_CONFIG" >&2; exit 2; }
+      run_dir="$BUILD_DIR/sim-config"
+      rm -rf "$run_dir"
+      cp -al "$BUILD_DIR/bin" "$run_dir" 2>/dev/null || cp -a "$BUILD_DIR/bin" "$run_dir"
+      rm -f "$run_dir/config.dat"
+      cp "$config" "$run_dir/config.dat"
+      exec "$run_dir/escdesk-sim"
+    fi
     exec "$BUILD_DIR/bin/escdesk-sim" ;;
   test)
     build

@@ -38,8 +38,9 @@ void TfrmInterface::OnDeviceNotice(bool arrival)
 void TfrmInterface::HandlePendingNotices()
 {
     if (!m_pendingArrival && !m_pendingRemoval) return;
-    // A running scan holds m_hSending but gives way: the removal stops it.
-    if ((m_hSending && !isScan) || m_connecting || m_upgrading) {
+    // A running scan holds m_hSending but gives way to a removal, which stops it.
+    const bool onlyScanning = isScan && !m_pendingArrival;
+    if ((m_hSending && !onlyScanning) || m_connecting || m_upgrading) {
         QTimer::singleShot(100, this, &TfrmInterface::HandlePendingNotices);
         return;
     }

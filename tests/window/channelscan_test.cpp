@@ -265,6 +265,44 @@ TEST_F(ChannelScan, RemovalOfTheAdapterDuringAScanEndsIt)
     for (int i = 1; i <= 8; ++i) EXPECT_FALSE(w.cbChannel[size_t(i)]->isChecked());
 }
 
+TEST_F(ChannelScan, CaptionsComeFromTheLanguageFileInChinese)
+{
+    const QString lang = m_folder.file(QStringLiteral("lang.ini"));
+    QByteArray text = ReadFileBytes(lang);
+    ASSERT_TRUE(text.contains("lang=0\r\n") || text.contains("lang=0\n"));
+    text.replace("lang=0", "lang=1");
+    text.replace("chsStopScan=", "chsStopScan=\xE5\x81\x9C!");   // a text of its own, not the built-in one
+    WriteSideFile(QStringLiteral("lang.ini"), text);
+    OnAdapterPage(&TfrmInterface::TRAVOBUS2);
+    TfrmInterface& w = *window;
+    ASSERT_TRUE(w.IsChinese());
+    EXPECT_EQ(w.btnScan->text(), QString::fromUtf8("扫描"));
+    Click(w.btnScan);
+    EXPECT_EQ(w.btnScan->text(), QString::fromUtf8("停!停止"));
+    Click(w.btnScan);
+    EXPECT_EQ(w.btnScan->text(), QString::fromUtf8("扫描"));
+}
+
+TEST_F(ChannelScan, ArrivalNoticedDuringAScanWaitsForItsEnd)
+{
+    OnAdapterPage(&TfrmInterface::TRAVOBUS2);
+    TfrmInterface& w = *window;
+    ScanFound({2, 5, 7});
+    w.OnDeviceNotice(true);
+    // The scan goes on undisturbed.
+    sim::ClearWireLog();
+    ASSERT_TRUE(PumpUntil([&] { return SentCount(kScanUart) >= 2; }));
+    EXPECT_TRUE(w.isScan);
+    EXPECT_TRUE(w.m_hSending);
+    EXPECT_EQ(w.btnScan->text(), QStringLiteral("Stop"));
+
+    // Once it has ended, the arrival starts over on the adapter's own pair.
+    Click(w.btnScan);
+    EXPECT_EQ(sim::RoutedChannel(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return w.m_frameHeader == 0xA8; }));
+    ExpectStopped();
+}
+
 TEST_F(ChannelScan, ScanButtonIsIgnoredWhileTheHandshakeRuns)
 {
     Start();

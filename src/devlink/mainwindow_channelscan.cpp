@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int Tcan4Probes = 20;
+constexpr int CanToEscProbes = 20;
 
 } // namespace
 
@@ -50,10 +50,7 @@ void TfrmInterface::StartChannelScan()
     // What this scan finds decides where the adapter is routed, not what an
     // earlier scan found.
     m_channelPresent.fill(false);
-    for (size_t i = 1; i <= 8; ++i) {
-        cbChannel[i]->setChecked(false);
-        cbChannel[i]->setEnabled(false);
-    }
+    ClearChannelBoxes();
 }
 
 void TfrmInterface::PollChannelScan()
@@ -99,7 +96,7 @@ void TfrmInterface::StopChannelScan()
             m_frameHeader = TRAVOBUS3->isChecked() ? 0xB6 : 0xA9;
             m_frameTrailer = SwapNibbles(m_frameHeader);
             if (TRAVOBUS4->isChecked()) {
-                for (int i = 0; i < Tcan4Probes; ++i) {
+                for (int i = 0; i < CanToEscProbes; ++i) {
                     LOGLINE(QString::fromUtf8("发送连接请求12"));
                     if (SendCommand(CmdConnect)) AwaitAckFlags(CmdConnectReply, 50);
                 }

@@ -66,6 +66,9 @@ struct SimState {
     std::vector<WireReport> log;
     std::vector<InFlight> inFlight;                   // ordered by due time
     int unplugAfterWrites = -1;
+    std::vector<BootStatusOverride> bootOverrides;
+    int failWritesSkip = 0;
+    int failWritesCount = 0;
     int nextSerial = 1;
     int nextHandleId = 1;
     std::wstring globalError = L"Success";

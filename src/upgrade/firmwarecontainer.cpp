@@ -179,10 +179,19 @@ DecodedImage DecodePlaintext(const QByteArray& plain, const std::function<void()
         QByteArray text;
         QByteArray digest;
     };
-    const Part parts[2] = {
+    Part parts[2] = {
         {plain.mid(8, l1), plain.mid(8 + l1, 32)},
         {plain.mid(size1 + 8, l2), plain.mid(size1 + 8 + l2, 32)},
     };
+    // The copies of the plaintext go too, however the decoding ends.
+    struct WipeParts {
+        Part* parts;
+        ~WipeParts()
+        {
+            WipeBytes(parts[0].text);
+            WipeBytes(parts[1].text);
+        }
+    } wipeParts{parts};
     for (const Part& p : parts) {
         if (Md5Hex(p.text) != p.digest.toLower()) {
             image.error = QString::fromLatin1(FileError);

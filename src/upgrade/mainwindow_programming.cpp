@@ -83,6 +83,8 @@ QString TfrmInterface::ProgramFirmware(const QString& version, const QString& ch
     case SqliteStatement::StepResult::Error: return QStringLiteral("Execute Query Fail.");
     }
     const QByteArray rowVersion = statement.ColumnText(0);
+    // A blob no container can be is refused before it is read into memory.
+    if (statement.ColumnBytes(1) > firmware::MaxContainerSize) return QString::fromLatin1(firmware::FileError);
     const QByteArray blob = statement.ColumnBlob(1);
 
     m_statusKey = "upgrade_drive";

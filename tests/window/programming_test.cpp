@@ -178,6 +178,41 @@ TEST_F(Programming, ProtocolAControllerTakesDriverAndFirmware)
     }
 }
 
+TEST_F(Programming, ChecksumPacketFailuresOnDoubleHardware)
+{
+    const struct {
+        const char* name;
+        std::function<void()> inject;
+        const char* text;
+    } cases[] = {
+        {"not written", [] { sim::FailWrites(1); }, "Upgrade failed(CRC Write Error.)"},
+        {"not acknowledged", [] { sim::InjectFault({sim::FaultKind::Silence, 1}); }, "Upgrade failed(CRC Read Error.)"},
+    };
+    WriteDoubleIni(m_folder.path(), {QStringLiteral("DROVANETH_456_V1")});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        window.reset();
+        Connect(QStringLiteral("card-road-a"));
+        // Once the firmware's last packet is out and acknowledged, the next
+        // write is the checksum packet.
+        bool injected = false;
+        duringProgramming = [&] {
+            if (injected) return;
+            const std::vector<QByteArray> sent = Sent();
+            if (!sent.empty() && static_cast<uint8_t>(sent.back().at(1)) == 4 && sent.back().at(2) < 16 &&
+                !sim::WireLog().empty() && sim::WireLog().back().direction == sim::Direction::DeviceToHost) {
+                c.inject();
+                injected = true;
+            }
+        };
+        Upgrade(QStringLiteral("1.3.0"));
+        EXPECT_TRUE(injected);
+        EXPECT_TRUE(Boxes().contains(QString::fromLatin1(c.text))) << Boxes().join('|').toStdString();
+        EXPECT_EQ(sim::Programmed().firmware, FixtureFirmwareParts("1.3.0", SampleDriverSize, SampleFirmwareSize).firmware);
+    }
+}
+
 TEST_F(Programming, MaskedFamilyGetsTheImageXoredWithItsIdentity)
 {
     Connect(QStringLiteral("card-masked-a"));
@@ -287,10 +322,16 @@ TEST_F(Programming, RefusedImagesSendNoBootloaderFrame)
     QList<FixtureFirmware> all = rows;
     all.append({"5.0.2", QByteArray("unused")});
     db.models.append({QStringLiteral("Corvelle_V5"), {{QStringLiteral("CV5_80A"), all}}});
+    // Double hardware needs 16 bytes of firmware for its checksum packet.
+    const QByteArray shortFirmware = EncryptContainer(ContainerPlaintext(p1, HexLines(QByteArray(8, '\x33'))), "9.1.0");
+    db.models.append({QStringLiteral("ROAD_ESC"),
+                      {{QStringLiteral("DROVANETH_456_V1"), {{"1.2.0", QByteArray("unused")}, {"9.1.0", shortFirmware}}}}});
     ASSERT_TRUE(WriteDeviceDatabase(m_folder.file(SampleDatabaseName), db));
     VersionControlFixture ini;
     ini.AddBatch(QStringLiteral("Corvelle_V5"), QStringLiteral("CV5_80A"), versions);
+    ini.AddBatch(QStringLiteral("ROAD_ESC"), QStringLiteral("DROVANETH_456_V1"), {"1.2.0", "9.1.0"});
     ASSERT_TRUE(ini.Save(m_folder.file(QStringLiteral("escdesk_version_control.ini"))));
+    WriteDoubleIni(m_folder.path(), {QStringLiteral("DROVANETH_456_V1")});
 
     const char* expected[] = {"File Error.", "File Error.", "File Error.", "HtoD Error.", "File Error."};
     for (int i = 0; i < rows.size(); ++i) {
@@ -305,6 +346,15 @@ TEST_F(Programming, RefusedImagesSendNoBootloaderFrame)
         EXPECT_EQ(progressMaximum, -1);   // no progress window was opened
         EXPECT_FALSE(window->m_upgrading);
     }
+
+    sim::Reset();
+    window.reset();
+    Connect(QStringLiteral("card-road-a"));
+    Upgrade(QStringLiteral("9.1.0"));
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade failed(File Error.)"))) << Boxes().join('|').toStdString();
+    EXPECT_EQ(PacketsOf(12), 0);
+    EXPECT_EQ(PacketsOf(4), 0);
+    EXPECT_EQ(progressMaximum, -1);
 }
 
 TEST_F(Programming, RemovalInTheMiddleOfABlockEndsCleanly)

@@ -209,6 +209,9 @@ protected:
     // The HID library failed during a read: the window resets its display and
     // enumerates again. The link has already reset the library.
     virtual void OnReadFailure() {}
+    // A plug-in or removal was noticed and waits to be handled: a failed
+    // write is not retried then.
+    virtual bool DeviceNoticePending() const { return false; }
     virtual void DeviceListChanged() {}
 
 private:

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -53,6 +54,11 @@ bool IsLongImageHardware(const QByteArray& hardware)
 {
     return hardware.startsWith("DROVANETH_456") || HasQx4SdMarker(hardware);
 }
+
+// While connected, every failed send is retried for up to 1.5 s; the
+// keep-alive probes give up after this long, so that a stalled adapter is
+// shown as gone within seconds, as an unanswered controller is.
+constexpr uint32_t kKeepAliveLimitMs = 3000;
 
 } // namespace
 
@@ -118,22 +124,34 @@ void TfrmInterface::ConnectionDevice()
         m_hSending = false;
         m_connecting = false;
         LOGLINE(QString::fromUtf8("ConnectionDevice结束"));
+        // A plug-in or removal noticed during the tick is handled right after it.
+        if (DeviceNoticePending()) QTimer::singleShot(0, this, &TfrmInterface::HandlePendingNotices);
     };
 
     // 2. Probe.
     if (m_autoConnect) {
+        const uint32_t probeStart = TickCount();
         for (;;) {
             PumpMessages();
             if (i > 0) Delay(150);
             t0 = TickCount();
             LOGLINE(QString::fromUtf8("发送连接请求"));
-            if (!SendCommand(0)) {
-                if (++i < 20) continue;
-            } else if (AwaitAckFast(1) != 0) {
-                if (++i < 10) continue;
-            } else {
+            bool again = false;
+            if (!SendCommand(0))
+                again = ++i < 20;
+            else if (AwaitAckFast(1) != 0)
+                again = ++i < 10;
+            else
                 break;
+            if (!IsDeviceOpen() || DeviceNoticePending()) {
+                // The adapter is gone, or a plug-in or removal waits: nothing
+                // more to learn from probing; the notice is handled at the end.
+                LOGLINE(QStringLiteral("Probe loop ended: device gone or device notice pending"));
+                m_connected = false;
+                finish();
+                return;
             }
+            if (again && !(m_connected && TickCount() - probeStart >= kKeepAliveLimitMs)) continue;
             // The device did not answer: try the other protocol on the next tick
             // when the adapter is unknown or one of the boxes that speak both.
             if (device != DeviceKind::Receiver) {

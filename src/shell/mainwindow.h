@@ -272,6 +272,7 @@ protected:
     void EnableMainWindow() override;
     bool IsDoubleHardware() override;
     void OnReadFailure() override;
+    bool DeviceNoticePending() const override { return m_pendingArrival || m_pendingRemoval; }
     void DeviceListChanged() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;

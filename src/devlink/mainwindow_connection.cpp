@@ -55,6 +55,8 @@ bool IsLongImageHardware(const QByteArray& hardware)
     return hardware.startsWith("DROVANETH_456") || HasQx4SdMarker(hardware);
 }
 
+// Image reads of one device before the set-up gives up on it.
+constexpr int kMaxReadAttempts = 3;
 // While connected, every failed send is retried for up to 1.5 s; the
 // keep-alive probes give up after this long, so that a stalled adapter is
 // shown as gone within seconds, as an unanswered controller is.
@@ -74,6 +76,9 @@ void TfrmInterface::Timer1Timer()
                 .arg(m_listedDevices.size())
                 .arg(TrueFalse(m_hSending), TrueFalse(m_connecting), TrueFalse(m_upgrading)));
     if (IsDemoMode() || !IsDeviceListed() || m_hSending || m_connecting || m_upgrading) return;
+    // After the last failed image read the device is left alone until it
+    // arrives again, is reopened or the user presses Connect.
+    if (!m_connected && m_readAttempts >= kMaxReadAttempts) return;
     if (m_familyChanged) {
         m_familyChanged = false;
         m_connected = false;
@@ -92,8 +97,9 @@ void TfrmInterface::ConnectionDevice()
     const DeviceKind device = CheckedDevice();
 
     auto finish = [&] {
-        // Step 7 and 8: every way out ends here.
-        Circle1->SetFill(QLatin1String(kLitColour));
+        // Step 7 and 8: every way out ends here. Disconnected by the user,
+        // the indicator stays dark.
+        if (m_autoConnect) Circle1->SetFill(QLatin1String(kLitColour));
         if (!succeeded && !m_connected) {
             if (info == kCardAnswered)
                 FreeProgressWindow();
@@ -230,7 +236,7 @@ void TfrmInterface::ConnectionDevice()
     std::fill(m_paramImage.begin(), m_paramImage.end(), 0);
     m_reading = true;
 
-    if (m_readAttempts != 3 && m_definition->maxValue == 1) {
+    if (m_readAttempts < kMaxReadAttempts && m_definition->maxValue == 1) {
         while (TickCount() - t0 < 5000) {
             LOGLINE(QString::fromUtf8("发送连接请求2"));
             if (SendCommand(0) && AwaitAckFast(1) == 0) break;
@@ -238,12 +244,23 @@ void TfrmInterface::ConnectionDevice()
         LOGLINE(QString::fromUtf8("请求电调最大值"));
         if (SendCommand(34)) AwaitMaxValues(150);
     }
-    if (m_readAttempts != 3 && m_advancedCurves) {
+    if (m_readAttempts < kMaxReadAttempts && m_advancedCurves) {
         m_curvePoints.fill(0xFF);
         LOGLINE(QString::fromUtf8("请求高级曲线表"));
         if (!GetParameter(37, m_curvePoints.data(), static_cast<int>(m_curvePoints.size())))
             LOGLINE(QStringLiteral("Get Curve Fail."));
         LOGLINE(QString::fromUtf8("请求高级曲线表结束"));
+    }
+
+    if (!m_connected || !IsDeviceOpen()) {
+        // The read-failure recovery ran during these reads: the device is gone
+        // or opened afresh, and the connection display is already reset.
+        LOGLINE(QStringLiteral("Device lost while reading maxima or curve points"));
+        m_reading = false;
+        FreeProgressWindow();
+        SetMainWindowEnabled(true);
+        finish();
+        return;
     }
 
     const QByteArray& model = m_escInfo.model;
@@ -258,9 +275,9 @@ void TfrmInterface::ConnectionDevice()
         LOGLINE(QString::fromUtf8("进入计算界面显示"));
         BuildParameterPages();
         succeeded = true;
-    } else if (++m_readAttempts > 2) {
+    } else if (++m_readAttempts >= kMaxReadAttempts) {
         LOGLINE(QString::fromUtf8("获取信息XXXB"));
-        if (m_readAttempts == 3)
+        if (m_readAttempts == kMaxReadAttempts)
             ShowMessageText(LangText(QStringLiteral("parameter_error"), QStringLiteral("Error to Read Parameter.")),
                             1);
         // The image could not be read: the device must not look connected with
@@ -282,7 +299,18 @@ void TfrmInterface::ConnectionDevice()
         progress->show();
 
         const QString result = GetSettings();
-        if (!result.isEmpty()) {
+        if (!result.isEmpty() && IsAeroUnitModel(model) && m_connected && IsDeviceOpen()) {
+            // An aero unit stays connected without its image, as when it was
+            // never read: pages without values, and no write, which would
+            // send zeros over the unit's settings.
+            LOGLINE(QStringLiteral("Aero unit image not read (") + result + QStringLiteral("): writing disabled"));
+            m_readAttempts = 0;
+            m_paramsRead = false;
+            std::fill(m_paramImage.begin(), m_paramImage.end(), 0);
+            BuildParameterPages();
+            btnUpdate->setEnabled(false);
+            succeeded = true;
+        } else if (!result.isEmpty()) {
             m_connected = false;
             m_paramsRead = false;
             EnableItemControls(false);
@@ -290,13 +318,14 @@ void TfrmInterface::ConnectionDevice()
             SetMainWindowEnabled(true);
             finish();
             return;
+        } else {
+            m_readAttempts = 0;
+            m_paramsRead = true;
+            SearchFirmwareList();
+            WaitForDefinition();
+            BuildParameterPages();
+            succeeded = true;
         }
-        m_readAttempts = 0;
-        m_paramsRead = true;
-        SearchFirmwareList();
-        WaitForDefinition();
-        BuildParameterPages();
-        succeeded = true;
     }
 
     // 6.

@@ -98,7 +98,7 @@ void TfrmInterface::itemChange(QWidget* sender)
     };
     if (auto* bar = qobject_cast<TTrackBar*>(sender)) {
         if (auto* label = qobject_cast<QLabel*>(beside(QStringLiteral("l") + bar->objectName())))
-            label->setText(FormatFixed(bar->Value(), 0));
+            label->setText(TrackBarLabel(bar->Value()));
         return;
     }
     auto* combo = qobject_cast<QComboBox*>(sender);

@@ -80,6 +80,9 @@ public:
     // ---- navigation and help ----------------------------------------------------
     void ListBoxItemClick(TNavEntry* sender);
     void VersionClick(QAction* sender);
+    // A device arrival or a device-menu choice ends the offline model mode:
+    // the offline pages go and the timer connects devices again.
+    void EndOfflineMode();
     void StyleClick();
     void ShowHelp(int index);
     void Help2Click();
@@ -299,7 +302,7 @@ private:
     void ApplyFeatureSwitchesToMenus();
     void ApplyPictures();
     void ApplyWindowTitle();
-    void BuildOfflineModelItems(const QStringList& sections, bool* failed);
+    void BuildOfflineModelItems(const QStringList& sections);
     void ApplyStyleOptions();
 
     HotplugMonitor* m_hotplug = nullptr;

@@ -22,6 +22,7 @@ public:
         double value = 0;
         double minimum = 0;
         double maximum = 0;
+        double step = 0;   // track bars: positions lie on minimum + n x step
     };
 
     Control& Add(const QString& name, ControlKind kind);

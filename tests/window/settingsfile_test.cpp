@@ -141,6 +141,7 @@ protected:
 struct RoundTripCase {
     const char* personality;
     QStringList kinds;   // what its pages offer to change
+    int lang = 0;        // 0 English, 1 Chinese
 };
 
 class SettingsFileRoundTrip : public SettingsFileTest, public ::testing::WithParamInterface<RoundTripCase> {};
@@ -148,7 +149,7 @@ class SettingsFileRoundTrip : public SettingsFileTest, public ::testing::WithPar
 TEST_P(SettingsFileRoundTrip, ImportedChangesWrittenGiveTheDeviceItsEarlierMemory)
 {
     const QString personality = QString::fromLatin1(GetParam().personality);
-    UseShippedFilesIn(0);
+    UseShippedFilesIn(GetParam().lang);
     ASSERT_TRUE(Connect(personality));
     TfrmInterface& w = Window();
     const QByteArray before = sim::DeviceImage();
@@ -158,7 +159,8 @@ TEST_P(SettingsFileRoundTrip, ImportedChangesWrittenGiveTheDeviceItsEarlierMemor
     const QByteArray file = ReadAll(Path(QStringLiteral("settings.txt")));
     ASSERT_FALSE(file.isEmpty());
     const sim::UnitSpec& unit = sim::FindPersonality(personality)->units.back();
-    EXPECT_TRUE(file.startsWith("------------ESC Info------------\r\nController: " + unit.model + "\r\n"));
+    const QByteArray top = GetParam().lang ? "------------电调信息------------\r\n控制器：" : "------------ESC Info------------\r\nController: ";
+    EXPECT_TRUE(file.startsWith(top + unit.model + "\r\n"));
     EXPECT_TRUE(file.contains("\r\n[" + unit.model + ' ' + unit.hardware + ' ' + unit.firmware + "]\r\n"));
 
     EXPECT_EQ(ChangeOneOfEach(), GetParam().kinds);
@@ -171,7 +173,8 @@ TEST_P(SettingsFileRoundTrip, ImportedChangesWrittenGiveTheDeviceItsEarlierMemor
     EXPECT_TRUE(ui.Texts(QStringLiteral("question")).isEmpty());
 
     w.btnUpdateClick();
-    EXPECT_EQ(ui.Texts(QStringLiteral("modal")), QStringList{QStringLiteral("Settings written to the ESC.")});
+    const QString written = GetParam().lang ? QString::fromUtf8("参数写入成功。") : QStringLiteral("Settings written to the ESC.");
+    EXPECT_EQ(ui.Texts(QStringLiteral("modal")), QStringList{written});
     EXPECT_EQ(sim::DeviceImage(), before);
 }
 
@@ -179,9 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
     Controllers, SettingsFileRoundTrip,
     ::testing::Values(RoundTripCase{"card-road-a", {"curve", "list", "track"}},
                       RoundTripCase{"card-other-a", {"curve", "custom", "list"}},
-                      RoundTripCase{"esc-b", {"curve", "list", "track"}}),
+                      RoundTripCase{"esc-b", {"curve", "list", "track"}},
+                      RoundTripCase{"card-corvelle-a", {"list", "track"}, 1}),
     [](const auto& info) {
-        std::string n = info.param.personality;
+        std::string n = info.param.personality + std::string(info.param.lang ? "_chinese" : "");
         std::replace(n.begin(), n.end(), '-', '_');
         return n;
     });

@@ -48,6 +48,7 @@ class TNavList;
 class TfrmInfo;
 class TfrmProgress;
 struct VERSION;
+struct SettingsFileDevice;
 
 class TfrmInterface : public QMainWindow, public DeviceLink {
     Q_OBJECT
@@ -135,6 +136,10 @@ public:
     // Sets a combo box's index and runs the item change handler, also when
     // the index does not change.
     void SetComboIndex(QComboBox* combo, int index);
+
+    // ---- settings text file --------------------------------------------------------------
+    void Export1Click();
+    void Import1Click();
 
     // ---- device database -------------------------------------------------------------------
     void GetXMLDBVersion();
@@ -304,6 +309,8 @@ private:
     void ApplyWindowTitle();
     void BuildOfflineModelItems(const QStringList& sections);
     void ApplyStyleOptions();
+    bool SettingsFileBusy() const;
+    SettingsFileDevice SettingsDevice() const;
 
     HotplugMonitor* m_hotplug = nullptr;
     SharedIni m_langIni;

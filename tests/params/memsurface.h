@@ -51,6 +51,8 @@ public:
     QString Text(const QString& name) const override { return At(name).text; }
     void SetText(const QString& name, const QString& text) override { At(name).text = text; }
 
+    double TrackMinimum(const QString& name) const override { return At(name).minimum; }
+    double TrackMaximum(const QString& name) const override { return At(name).maximum; }
     double TrackValue(const QString& name) const override { return At(name).value; }
     void SetTrackValue(const QString& name, double value) override;
 

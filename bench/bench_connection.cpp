@@ -16,8 +16,8 @@
 //     <phase>_cpu_ms the wall time of that run, the work between the waits.
 // So figure = waits + work + scheduling, and waits = floor + time-outs.
 //
-// lang.ini holds the shipped common section, a definition for each simulated
-// controller and 16 other full-size device sections.
+// lang.ini is the shipped one, whose device sections are those of the
+// simulated controllers, followed by 16 other full-size device sections.
 
 #include "benchsupport.h"
 #include "langgen.h"
@@ -57,35 +57,12 @@ struct ScenarioRun {
     QString failure;   // empty when every phase succeeded
 };
 
-// The definitions of the simulated controllers: one item per item the device
-// reports, the last three of them its curve and table items.
-QList<DeviceSectionSpec> ControllerSections()
-{
-    DeviceSectionSpec road;
-    road.name = QStringLiteral("ROAD_ESC DROVANETH_456");
-    road.pages = 4;
-    road.items = 24;
-    road.curvesFrom = 21;
-    road.fitsDevice = true;
-
-    DeviceSectionSpec escB;
-    escB.name = QStringLiteral("Corvelle_V5");
-    escB.pages = 6;
-    escB.items = 44;
-    escB.curvesFrom = 41;
-    escB.fitsDevice = true;
-    escB.maxValue = 1;
-    return {road, escB};
-}
-
 class Scenario {
 public:
     explicit Scenario(QString personality) : m_personality(std::move(personality))
     {
         CopyShippedSideFiles(m_folder.Path());
-        QList<DeviceSectionSpec> sections = GenericSections(16);
-        sections.append(ControllerSections());
-        m_folder.Write(QStringLiteral("lang.ini"), LangIniWith(sections));
+        m_folder.Write(QStringLiteral("lang.ini"), ShippedLangIniWith(GenericSections(16)));
     }
 
     // One run of the three phases on `clock` (nullptr: the steady clock).

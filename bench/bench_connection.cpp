@@ -219,6 +219,6 @@ void BM_ConnectReadWrite(benchmark::State& state, const char* personality)
 } // namespace
 
 BENCHMARK_CAPTURE(BM_ConnectReadWrite, card_road_a, "card-road-a")
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(2));
 BENCHMARK_CAPTURE(BM_ConnectReadWrite, esc_b, "esc-b")
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(2));

@@ -42,6 +42,14 @@ protected:
     void Arrival() { Window().findChild<HotplugMonitor*>()->deviceArrived(); }
     void Removal() { Window().findChild<HotplugMonitor*>()->deviceRemoved(); }
     bool Connected() { return window->m_connected && window->m_paramsRead; }
+    // The text shown in the help pane.
+    QString HelpShown()
+    {
+        QStringList texts;
+        if (auto* layout = Window().findChild<QWidget*>(QStringLiteral("helpLayout")))
+            for (QLabel* l : layout->findChildren<QLabel*>()) texts << l->text();
+        return texts.join(u'|');
+    }
     // A click on a list opens it; Escape closes it without a choice.
     void OpenAndDismiss(QComboBox* combo)
     {
@@ -177,5 +185,55 @@ TEST_F(Pages, ADeviceConnectsAfterAnOfflinePick)
         EXPECT_TRUE(TickUntil([this] { return Connected(); }));
         EXPECT_EQ(w.m_escInfo.model, QByteArray("Corvelle_V4"));
         EXPECT_EQ(w.ListBoxItem[2]->label()->text(), Definition().tabs[0].ename);
+    }
+}
+
+TEST_F(Pages, FirmwareFileLibraryAndCalculatorBoxesShowTheirHelpOnFocus)
+{
+    Plug(QStringLiteral("card-road-a"));
+    TfrmInterface& w = Shown();
+    ASSERT_TRUE(ConnectDevice());
+    const QString calc = QStringLiteral("Enter the head speed you want, the gears, the motor and the battery to get "
+                                        "the governor range and throttle to set.");
+    const struct {
+        const char* box;
+        int entry;       // navigation entry of its page
+        bool card;       // LCDProgramCard1 checked
+        QString help;
+    } cases[] = {
+        {"eController", 8, false, QStringLiteral("The model of the connected ESC.")},
+        {"eHardware", 8, false, QStringLiteral("The hardware version of the ESC.")},
+        {"eFirmware", 8, false, QStringLiteral("The firmware version the ESC runs now.")},
+        {"cbFirmware", 8, false,
+         QStringLiteral("Firmware versions that can be programmed. Pick one and press Upgrade.")},
+        {"calcTextBox1", 10, false, calc},
+        {"calcTextBox16", 10, false, calc},   // a caption-and-value box
+        {"calcTextBox19", 10, false, calc},
+        {"mCurrentVersion", 12, true, QStringLiteral("The model of the connected program card.")},
+        {"mAvailableVersion", 12, true,
+         QStringLiteral("The hardware version of the program card.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        auto* box = w.findChild<QWidget*>(QLatin1String(c.box));
+        ASSERT_NE(box, nullptr);
+        w.LCDProgramCard1->setChecked(c.card);
+        w.ESCSpeedController1->setChecked(!c.card);
+        if (c.card) w.m_escInfo.hardware = "QX325_V1";
+        w.ListBoxItemClick(w.ListBoxItem[static_cast<size_t>(c.entry)]);
+        ASSERT_TRUE(box->isVisible());
+        box->setEnabled(true);
+        // The progress window of the set-up took the activation for a while.
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.ShowHelp(-1);
+
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+        if (auto* combo = qobject_cast<QComboBox*>(box)) QTest::keyClick(combo->view(), Qt::Key_Escape);
+
+        EXPECT_EQ(HelpShown(), c.help);
+        EXPECT_EQ(w.Panel2->CalloutLength(), 11);
+        EXPECT_EQ(w.Panel2->CalloutOffset(), box->parentWidget()->y() + box->y() - 5);
+        EXPECT_FALSE(w.m_userClicked);
     }
 }

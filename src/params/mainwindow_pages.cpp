@@ -54,8 +54,10 @@ public:
     }
     bool IsEnabled(const QString& name) const override
     {
+        // The control's own state: during a set-up the whole window is
+        // disabled, which says nothing about the control.
         QWidget* c = Widget(name);
-        return c && c->isEnabled();
+        return c && !c->testAttribute(Qt::WA_ForceDisabled);
     }
     void SetEnabled(const QString& name, bool enabled) override
     {

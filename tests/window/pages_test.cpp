@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -42,6 +43,13 @@ protected:
     void Arrival() { Window().findChild<HotplugMonitor*>()->deviceArrived(); }
     void Removal() { Window().findChild<HotplugMonitor*>()->deviceRemoved(); }
     bool Connected() { return window->m_connected && window->m_paramsRead; }
+    // The offline model item of a device section.
+    QAction* OfflineItem(const QString& section)
+    {
+        for (QAction* a : Window().Version1->actions())
+            if (a->data().toString() == section) return a;
+        return nullptr;
+    }
     // The text shown in the help pane.
     QString HelpShown()
     {
@@ -49,6 +57,36 @@ protected:
         if (auto* layout = Window().findChild<QWidget*>(QStringLiteral("helpLayout")))
             for (QLabel* l : layout->findChildren<QLabel*>()) texts << l->text();
         return texts.join(u'|');
+    }
+    // A click opens the list, a click on an entry chooses it.
+    void ChooseInList(QComboBox* combo, int index)
+    {
+        ASSERT_NE(combo, nullptr);
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(list->isVisible());
+        // An open list takes no release within a double-click time of its opening.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const QRect entry = list->visualRect(list->model()->index(index, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
+        QApplication::processEvents();
+    }
+    // The one visible page, 0 when none is.
+    int VisiblePage()
+    {
+        int shown = 0;
+        for (size_t n = 1; n <= 14; ++n)
+            if (!Window().tabLayout[n]->isHidden()) shown = shown ? -1 : static_cast<int>(n);
+        return shown;
+    }
+    // The entry the navigation list highlights, 0 for none.
+    int HighlightedEntry()
+    {
+        TfrmInterface& w = Window();
+        TNavEntry* e = w.ListBox1->item(w.ListBox1->ItemIndex());
+        for (size_t n = 1; n <= 12; ++n)
+            if (e && e == w.ListBoxItem[n]) return static_cast<int>(n);
+        return 0;
     }
     // A click on a list opens it; Escape closes it without a choice.
     void OpenAndDismiss(QComboBox* combo)
@@ -136,15 +174,7 @@ TEST_F(Pages, AChoiceInTheSettingsModeListStillRebuildsThePages)
     QTest::mouseClick(w.ListBoxItem[2], Qt::LeftButton);
     ASSERT_EQ(Control<QWidget>(QStringLiteral("eItem8")), nullptr);
 
-    QComboBox* mode = Combo(0);
-    QTest::mouseClick(mode, Qt::LeftButton);
-    QAbstractItemView* list = mode->view();
-    ASSERT_TRUE(list->isVisible());
-    // An open list takes no release within a double-click time of its opening.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
-    const QRect entry = list->visualRect(list->model()->index(2, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
-    QApplication::processEvents();
+    ChooseInList(Combo(0), 2);
 
     EXPECT_NE(Control<TTrackBar>(QStringLiteral("eItem8")), nullptr);
     EXPECT_EQ(w.m_paramImage[static_cast<size_t>(w.m_layout.m_valuesOffset)], 2);
@@ -165,9 +195,7 @@ TEST_F(Pages, ADeviceConnectsAfterAnOfflinePick)
         TfrmInterface& w = Window();
         Activate();
 
-        QAction* offline = nullptr;
-        for (QAction* a : w.Version1->actions())
-            if (a->data().toString() == QLatin1String("ROAD_ESC")) offline = a;
+        QAction* offline = OfflineItem(QStringLiteral("ROAD_ESC"));
         ASSERT_NE(offline, nullptr);
         offline->trigger();
         ASSERT_TRUE(w.Demo1->isChecked());
@@ -236,4 +264,66 @@ TEST_F(Pages, FirmwareFileLibraryAndCalculatorBoxesShowTheirHelpOnFocus)
         EXPECT_EQ(w.Panel2->CalloutOffset(), box->parentWidget()->y() + box->y() - 5);
         EXPECT_FALSE(w.m_userClicked);
     }
+}
+
+TEST_F(Pages, ALinkedCurveItemOnItsLastEntryKeepsItsTableEnabledAfterTheSetUp)
+{
+    // The road controller's boost (item 18) enables the boost curve (item 21)
+    // unless it is off; the curve's table box follows its last entry.
+    Plug(QStringLiteral("card-road-a"));
+    QByteArray image = sim::DeviceImage();
+    const int values = 64;
+    const int maxima = 1424;
+    image[values + 18] = image[maxima + 18];
+    image[values + 21] = image[maxima + 21];
+    sim::SetDeviceImage(image);
+    ASSERT_TRUE(ConnectDevice());
+
+    QComboBox* curve = Combo(21);
+    auto* table = Control<QLineEdit>(QStringLiteral("eItem21"));
+    ASSERT_TRUE(curve && table);
+    ASSERT_NE(Combo(18)->currentIndex(), 0);
+    ASSERT_EQ(curve->currentIndex(), curve->count() - 1);
+    EXPECT_TRUE(curve->isEnabled());
+    EXPECT_TRUE(table->isEnabled());
+
+    // And after the next set-up too.
+    ASSERT_TRUE(Reconnect());
+    EXPECT_TRUE(Control<QLineEdit>(QStringLiteral("eItem21"))->isEnabled());
+}
+
+TEST_F(Pages, TheHighlightedEntryIsThePageShownAfterTheSetUp)
+{
+    const struct {
+        const char* personality;
+        int entry;   // and page tabLayout<entry>
+    } cases[] = {{"card-corvelle-a", 2}, {"card-aero-a", 8}};   // the aero unit shows its firmware page
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.personality);
+        window.reset();
+        sim::Reset();
+        Plug(QString::fromLatin1(c.personality));
+        ASSERT_TRUE(ConnectDevice());
+        EXPECT_EQ(VisiblePage(), c.entry);
+        EXPECT_EQ(HighlightedEntry(), c.entry);
+    }
+}
+
+TEST_F(Pages, ChangingTheSettingsModeOfflineKeepsThePageShown)
+{
+    TfrmInterface& w = Shown();
+    Activate();
+    QAction* offline = OfflineItem(QStringLiteral("Corvelle_V5"));
+    ASSERT_NE(offline, nullptr);
+    offline->trigger();
+    QTest::mouseClick(w.ListBoxItem[2], Qt::LeftButton);
+    ASSERT_EQ(VisiblePage(), 2);
+    ASSERT_EQ(Definition().items[0].ename, QStringLiteral("Settings Mode"));
+
+    ChooseInList(Combo(0), 2);
+
+    EXPECT_EQ(VisiblePage(), 2);
+    EXPECT_EQ(HighlightedEntry(), 2);
+    ASSERT_NE(Combo(0), nullptr);
+    EXPECT_EQ(Combo(0)->currentIndex(), 2);
 }

@@ -414,7 +414,13 @@ void TfrmInterface::FillParameterToComponent()
         btnUpdate->setEnabled(after.enableWrite);
         btnDefault->setEnabled(after.enableWrite);
         ListBox1->SetItemIndex(after.selectRow);
-        if (after.showEntry > 0) ListBoxItemClick(ListBoxItem[static_cast<size_t>(after.showEntry)]);
+        if (after.showEntry > 0) {
+            TNavEntry* entry = ListBoxItem[static_cast<size_t>(after.showEntry)];
+            ListBoxItemClick(entry);
+            // The list highlights the entry whose page shows (the firmware
+            // page for a unit without parameter pages), or none.
+            ListBox1->SetItemIndex(ListBox1->IndexOf(entry));
+        }
     }
 }
 

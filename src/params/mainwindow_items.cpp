@@ -196,7 +196,21 @@ void TfrmInterface::itemChange(QWidget* sender)
             m_paramImage[static_cast<size_t>(m_layout.m_valuesOffset)] = static_cast<uint8_t>(combo->currentIndex());
         // The rebuild starts from the image: keep the edits made so far.
         if (!m_paramError) FillComponentToParameter();
+        // The page the list sits on; without a device nothing shows a page
+        // after the rebuild, so it is shown again.
+        TNavEntry* page = nullptr;
+        for (size_t n = 2; n <= 7; ++n)
+            if (tabLayout[n] && tabLayout[n]->isAncestorOf(combo)) page = ListBoxItem[n];
+        const int chosen = combo->currentIndex();
         BuildParameterPages();
+        if (!DeviceIdentified()) {
+            // Nor is the choice filled in from a device image.
+            Surface().SetComboIndex(ComboName(k), chosen);
+            if (page && ListBox1->IndexOf(page) >= 0) {
+                ListBox1->SetItemIndex(ListBox1->IndexOf(page));
+                ListBoxItemClick(page);
+            }
+        }
         m_hSending = !m_hSending;
         break;
     }

@@ -295,6 +295,7 @@ private:
     void BuildPlannedPage(const PlannedPage& page);
     void ApplyNavigationEntries();
     void WireItemControl(QWidget* control);
+    void WireHelpBoxes();
     void BuildWindow();
     void ConnectDeviceMenu();
     void ConnectReceiverTool();

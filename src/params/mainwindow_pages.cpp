@@ -93,12 +93,12 @@ public:
     {
         if (auto* c = Combo(name); c && index >= 0 && index < c->count()) c->setItemText(index, text);
     }
-    void RemoveLastComboItem(const QString& name) override
+    void TruncateComboItems(const QString& name, int keep) override
     {
         w.PumpMessages();
-        if (auto* c = Combo(name); c && c->count() > 0) {
+        if (auto* c = Combo(name); c && keep >= 0 && c->count() > keep) {
             const QSignalBlocker block(c);
-            c->removeItem(c->count() - 1);
+            c->model()->removeRows(keep, c->count() - keep);
         }
     }
     int ComboIndex(const QString& name) const override

@@ -81,6 +81,9 @@ public:
     // ---- navigation and help ----------------------------------------------------
     void ListBoxItemClick(TNavEntry* sender);
     void VersionClick(QAction* sender);
+    // A device arrival or a device-menu choice ends the offline model mode:
+    // the offline pages go and the timer connects devices again.
+    void EndOfflineMode();
     void StyleClick();
     void ShowHelp(int index);
     void Help2Click();
@@ -277,6 +280,7 @@ protected:
     void EnableMainWindow() override;
     bool IsDoubleHardware() override;
     void OnReadFailure() override;
+    bool DeviceNoticePending() const override { return m_pendingArrival || m_pendingRemoval; }
     void DeviceListChanged() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -303,7 +307,7 @@ private:
     void ApplyFeatureSwitchesToMenus();
     void ApplyPictures();
     void ApplyWindowTitle();
-    void BuildOfflineModelItems(const QStringList& sections, bool* failed);
+    void BuildOfflineModelItems(const QStringList& sections);
     void ApplyStyleOptions();
     bool SettingsFileBusy() const;
     SettingsFileDevice SettingsDevice() const;

@@ -120,7 +120,7 @@ float ReadSingle(const QString& text)
 {
     double v = 0;
     // "inf" and "nan" read as numbers, and a huge one becomes infinite in single precision.
-    if (!ParseDecimal(text, &v) || !std::isfinite(static_cast<float>(v)))
+    if (!ParseDefinitionDecimal(text, &v) || !std::isfinite(static_cast<float>(v)))
         throw ValueListError(QStringLiteral("'%1' is not a valid number").arg(text).toStdString());
     return static_cast<float>(v);
 }
@@ -259,6 +259,19 @@ bool ParseDecimal(const QString& text, double* value)
     if (!ok) v = QLocale::c().toDouble(t, &ok);
     if (ok && value) *value = v;
     return ok;
+}
+
+bool ParseDefinitionDecimal(const QString& text, double* value)
+{
+    QLocale point = QLocale::c();
+    point.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double v = point.toDouble(text.trimmed(), &ok);
+    if (ok) {
+        if (value) *value = v;
+        return true;
+    }
+    return ParseDecimal(text, value);
 }
 
 QString FormatFixed(double value, int decimals)

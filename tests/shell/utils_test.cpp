@@ -158,6 +158,39 @@ TEST(ExpandValueList, RefusesWhatCannotBeExpanded)
     EXPECT_EQ(ExpandValueList("0-9999/1").size(), 10000);   // the largest list allowed
 }
 
+// Value lists and limits are written with a decimal point whatever the
+// user's locale; ctest runs these again with a German locale, whose group
+// separator is the point.
+TEST(ExpandValueList, ThreeDecimalStepsReadWithAPointInEveryLocale)
+{
+    const QStringList eighths = ExpandValueList("0-1/0.125");
+    ASSERT_EQ(eighths.size(), 9);
+    EXPECT_EQ(eighths.front(), Local({"0.0"}).front());
+    EXPECT_EQ(eighths.at(4), Local({"0.5"}).front());
+    EXPECT_EQ(eighths.back(), Local({"1.0"}).front());
+    EXPECT_EQ(ExpandValueList("1.000-2.000/0.500"), Local({"1.0", "1.5", "2.0"}));
+}
+
+TEST(DefinitionDecimals, PointFirstThenTheUsersFormat)
+{
+    const struct {
+        QString text;
+        double value;
+    } cases[] = {
+        {"0.125", 0.125},
+        {"1000.5", 1000.5},
+        {"-2.5", -2.5},
+        {FormatFixed(0.5, 1), 0.5},   // an option text in the user's format
+        {FormatFixed(37.6, 1), 37.6},
+    };
+    for (const auto& c : cases) {
+        double v = 0;
+        EXPECT_TRUE(ParseDefinitionDecimal(c.text, &v)) << c.text.toStdString();
+        EXPECT_DOUBLE_EQ(v, c.value) << c.text.toStdString();
+    }
+    EXPECT_FALSE(ParseDefinitionDecimal("Off", nullptr));
+}
+
 TEST(Bits, TestBitAnyBitNumber)
 {
     struct Case {

@@ -185,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"card-other-a", {"curve", "custom", "list"}},
                       RoundTripCase{"esc-b", {"curve", "list", "track"}},
                       RoundTripCase{"card-corvelle-a", {"list", "track"}, 1}),
-    [](const auto& info) {
-        std::string n = info.param.personality + std::string(info.param.lang ? "_chinese" : "");
+    [](const auto& c) {
+        std::string n = c.param.personality + std::string(c.param.lang ? "_chinese" : "");
         std::replace(n.begin(), n.end(), '-', '_');
         return n;
     });

@@ -113,12 +113,23 @@ public:
     QString Text(const QString& name) const override
     {
         if (auto* e = qobject_cast<QLineEdit*>(Find(name))) return e->text();
+        if (auto* l = qobject_cast<QLabel*>(Find(name))) return l->text();
         return QString();
     }
     void SetText(const QString& name, const QString& text) override
     {
         if (auto* e = qobject_cast<QLineEdit*>(Find(name))) e->setText(text);
         else if (auto* l = qobject_cast<QLabel*>(Find(name))) l->setText(text);
+    }
+    double TrackMinimum(const QString& name) const override
+    {
+        auto* t = qobject_cast<TTrackBar*>(Find(name));
+        return t ? t->Minimum() : 0;
+    }
+    double TrackMaximum(const QString& name) const override
+    {
+        auto* t = qobject_cast<TTrackBar*>(Find(name));
+        return t ? t->Maximum() : 0;
     }
     double TrackValue(const QString& name) const override
     {

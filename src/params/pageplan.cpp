@@ -215,8 +215,8 @@ private:
             } else {
                 double dlo = 0;
                 double dhi = 0;
-                ParseDecimal(it.mincustom, &dlo);
-                ParseDecimal(it.maxcustom, &dhi);
+                ParseDefinitionDecimal(it.mincustom, &dlo);
+                ParseDefinitionDecimal(it.maxcustom, &dhi);
                 sp.minimum = dlo;
                 sp.maximum = dhi;
                 sp.unitAfterText = true;
@@ -261,9 +261,9 @@ private:
             double first = 0;
             double last = 0;
             double second = 0;
-            const bool ok = !v->isEmpty() && ParseDecimal(PlainEntry(v->first()), &first) &&
-                            ParseDecimal(PlainEntry(v->last()), &last) &&
-                            (v->size() < 2 || ParseDecimal(PlainEntry(v->at(1)), &second));
+            const bool ok = !v->isEmpty() && ParseDefinitionDecimal(PlainEntry(v->first()), &first) &&
+                            ParseDefinitionDecimal(PlainEntry(v->last()), &last) &&
+                            (v->size() < 2 || ParseDefinitionDecimal(PlainEntry(v->at(1)), &second));
             if (!ok) {
                 Log(QStringLiteral("Skip %1 (item %2): track-bar range not readable").arg(it.cname).arg(k));
                 return false;
@@ -275,7 +275,7 @@ private:
             t.value = ParameterPages::FindDefaultMarker(*v);
             if (t.value < t.minimum || t.value > t.maximum) t.value = t.minimum;
         } else {
-            if (!ParseDecimal(it.min, &t.minimum) || !ParseDecimal(it.max, &t.maximum)) {
+            if (!ParseDefinitionDecimal(it.min, &t.minimum) || !ParseDefinitionDecimal(it.max, &t.maximum)) {
                 Log(QStringLiteral("Skip %1 (item %2): track-bar range not readable").arg(it.cname).arg(k));
                 return false;
             }
@@ -284,7 +284,7 @@ private:
         }
         t.valueLabelName = ValueLabelName(k);
         t.valueLabelRect = {x + 320, y, 50, 0};
-        t.valueLabelText = FormatFixed(t.value, 0);
+        t.valueLabelText = TrackBarLabel(t.value);
         p.track = t;
         return true;
     }

@@ -41,11 +41,13 @@ public:
     // same; the fill and the linked-item rules rely on that.
     virtual void SetComboIndex(const QString& name, int index) = 0;
 
-    // Text boxes.
+    // Text boxes; for a label, its caption.
     virtual QString Text(const QString& name) const = 0;
     virtual void SetText(const QString& name, const QString& text) = 0;
 
     // Track bars.
+    virtual double TrackMinimum(const QString& name) const = 0;
+    virtual double TrackMaximum(const QString& name) const = 0;
     virtual double TrackValue(const QString& name) const = 0;
     virtual void SetTrackValue(const QString& name, double value) = 0;
 

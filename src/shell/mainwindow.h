@@ -48,6 +48,7 @@ class TNavList;
 class TfrmInfo;
 class TfrmProgress;
 struct VERSION;
+struct SettingsFileDevice;
 
 class TfrmInterface : public QMainWindow, public DeviceLink {
     Q_OBJECT
@@ -80,6 +81,9 @@ public:
     // ---- navigation and help ----------------------------------------------------
     void ListBoxItemClick(TNavEntry* sender);
     void VersionClick(QAction* sender);
+    // A device arrival or a device-menu choice ends the offline model mode:
+    // the offline pages go and the timer connects devices again.
+    void EndOfflineMode();
     void StyleClick();
     void ShowHelp(int index);
     void Help2Click();
@@ -132,6 +136,10 @@ public:
     // Sets a combo box's index and runs the item change handler, also when
     // the index does not change.
     void SetComboIndex(QComboBox* combo, int index);
+
+    // ---- settings text file --------------------------------------------------------------
+    void Export1Click();
+    void Import1Click();
 
     // ---- device database -------------------------------------------------------------------
     void GetXMLDBVersion();
@@ -272,6 +280,7 @@ protected:
     void EnableMainWindow() override;
     bool IsDoubleHardware() override;
     void OnReadFailure() override;
+    bool DeviceNoticePending() const override { return m_pendingArrival || m_pendingRemoval; }
     void DeviceListChanged() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -298,8 +307,10 @@ private:
     void ApplyFeatureSwitchesToMenus();
     void ApplyPictures();
     void ApplyWindowTitle();
-    void BuildOfflineModelItems(const QStringList& sections, bool* failed);
+    void BuildOfflineModelItems(const QStringList& sections);
     void ApplyStyleOptions();
+    bool SettingsFileBusy() const;
+    SettingsFileDevice SettingsDevice() const;
 
     HotplugMonitor* m_hotplug = nullptr;
     SharedIni m_langIni;

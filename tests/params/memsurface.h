@@ -22,6 +22,7 @@ public:
         double value = 0;
         double minimum = 0;
         double maximum = 0;
+        double step = 0;   // track bars: positions lie on minimum + n x step
     };
 
     Control& Add(const QString& name, ControlKind kind);
@@ -50,6 +51,8 @@ public:
     QString Text(const QString& name) const override { return At(name).text; }
     void SetText(const QString& name, const QString& text) override { At(name).text = text; }
 
+    double TrackMinimum(const QString& name) const override { return At(name).minimum; }
+    double TrackMaximum(const QString& name) const override { return At(name).maximum; }
     double TrackValue(const QString& name) const override { return At(name).value; }
     void SetTrackValue(const QString& name, double value) override;
 

@@ -33,5 +33,6 @@ public:
     std::vector<Shown> shown;
     std::deque<Answer> answers;         // for questions; Yes when empty
     std::deque<QString> fileNames;      // for file dialogs; empty (cancel) when none
+    bool desktopOpensUrls = true;       // false: no desktop program takes the document
     QStringList Texts(const QString& kind) const;
 };

@@ -46,6 +46,11 @@ bool TfrmInterface::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::MouseButtonPress:
         if (qobject_cast<QComboBox*>(w) || qobject_cast<TTrackBar*>(w)) clickDetection(w);
+        // A curve item's table box, once a link rule shows it, opens its editor.
+        if (auto* box = qobject_cast<QLineEdit*>(w); box && box->isVisible() && IsCurveTableBox(box)) {
+            itemClick(box);
+            return true;
+        }
         break;
     case QEvent::KeyPress:
         if (w && w->objectName() == QLatin1String("eName")) {
@@ -170,10 +175,4 @@ void TfrmInterface::itemChange(QWidget* sender)
         break;
     }
     }
-}
-
-void TfrmInterface::itemClick(QWidget*)
-{
-    // The curve and table editors are not part of this build: the item's
-    // table stays as it is.
 }

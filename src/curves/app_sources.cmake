@@ -1,0 +1,4 @@
+target_sources(escdesk_app PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/mainwindow_charts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mainwindow_curves.cpp
+)

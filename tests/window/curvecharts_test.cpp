@@ -15,6 +15,9 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QPixmap>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -65,9 +68,20 @@ class CurveCharts : public SectionsFixture {
 protected:
     // Connects the controller with advanced curves and shows every item
     // (settings mode Expert).
-    void ConnectExpert(int lang = 0)
+    void ConnectExpert(int lang = 0, const QByteArray& line = {}, const QByteArray& replacement = {})
     {
         UseShippedFilesIn(lang);
+        if (!line.isEmpty()) {
+            // One line of the Corvelle V5 section changed.
+            QFile f(SideFolder() + QStringLiteral("lang.ini"));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            QByteArray text = f.readAll();
+            f.close();
+            const qsizetype at = text.indexOf(line, text.indexOf("[Corvelle_V5]"));
+            ASSERT_GE(at, 0);
+            text.replace(at, line.size(), replacement);
+            WriteSideFile(QStringLiteral("lang.ini"), text);
+        }
         ASSERT_TRUE(Connect(QStringLiteral("esc-b")));
         TfrmInterface& w = Window();
         w.clickDetection(Combo(0));
@@ -320,4 +334,115 @@ TEST_F(CurveCharts, ChineseEditorsShowTheChineseTexts)
     EXPECT_EQ(seen, (QStringList{Definition().items[ThrottleCurve].cname, QStringLiteral("油门输出"),
                                  QStringLiteral("初始化"), QStringLiteral("确定"), QStringLiteral("取消"),
                                  QStringLiteral("油门位置")}));
+}
+
+TEST_F(CurveCharts, FrequencyCurveWithoutPointsStartsFlatAtTheDefaultEntrysFrequency)
+{
+    ConnectExpert(0, "item25_evalue=Fixed(*)|Custom", "item25_evalue=0.5k(*)|Custom");
+    KeyPoints opened;
+    ui.dialogHooks[QStringLiteral("frmCurve64")] = [&](QDialog* d) {
+        opened = qobject_cast<TfrmCurve64*>(d)->Points();
+        Click(qobject_cast<TfrmCurve64*>(d)->BtnOK);
+    };
+    PickCustom(BrakeFrequency);
+    // 0.5 kHz is one unit of the brake curve: five points at Y 1.
+    EXPECT_EQ(opened, FivePoints({0, 100, 1, 32}, 1.0));
+    EXPECT_EQ(TableText(BrakeFrequency), QString(64, QLatin1Char('0')).replace(QStringLiteral("0"), QStringLiteral("01")));
+    const QByteArray block(reinterpret_cast<const char*>(Window().m_curvePoints.data()), 256);
+    EXPECT_EQ(Region(block, 3), Slots({{0, 1}, {250, 1}, {500, 1}, {750, 1}, {1000, 1}}));
+}
+
+TEST_F(CurveCharts, HeldStepButtonRepeatsOnTheTimersAndItsReleaseAddsNoStep)
+{
+    ConnectExpert();
+    ui.dialogHooks[QStringLiteral("frmCurve256")] = [&](QDialog* d) {
+        auto* e = qobject_cast<TfrmCurve256*>(d);
+        Click(e->BtnReset);
+        Click(e->BtnNext);   // (25, 25)
+        QTest::mousePress(e->BtnYAdd, Qt::LeftButton);
+        EXPECT_TRUE(e->LongPressTimer->isActive());
+        EXPECT_EQ(e->LongPressTimer->interval(), 50);
+        // Nine ticks of the long-press timer are not yet half a second.
+        for (int i = 0; i < 9; ++i) emit e->LongPressTimer->timeout({});
+        EXPECT_FALSE(e->IncrementTimer->isActive());
+        emit e->LongPressTimer->timeout({});
+        EXPECT_FALSE(e->LongPressTimer->isActive());
+        ASSERT_TRUE(e->IncrementTimer->isActive());
+        EXPECT_EQ(e->IncrementTimer->interval(), 310);
+        QList<int> periods;
+        for (int i = 0; i < 8; ++i) {
+            emit e->IncrementTimer->timeout({});
+            periods << e->IncrementTimer->interval();
+        }
+        EXPECT_EQ(periods, (QList<int>{260, 210, 160, 110, 60, 10, 10, 10}));
+        QTest::mouseRelease(e->BtnYAdd, Qt::LeftButton);
+        EXPECT_FALSE(e->IncrementTimer->isActive());
+        EXPECT_DOUBLE_EQ(e->Points()[1].y, 25.8);   // eight repeats, none on release
+        // A short click: exactly one step.
+        Click(e->BtnYMinus);
+        EXPECT_DOUBLE_EQ(e->Points()[1].y, 25.7);
+        Click(e->BtnCancel);
+    };
+    PickCustom(ThrottleCurve);
+}
+
+TEST_F(CurveCharts, PagesRebuiltWhileTheEditorIsOpenKeepTheDevicesCurve)
+{
+    ConnectExpert();
+    const std::array<uint8_t, 256> keyPoints = Window().m_curvePoints;
+    const QString text = TableText(ThrottleCurve);
+    ui.dialogHooks[QStringLiteral("frmCurve256")] = [&](QDialog* d) {
+        auto* e = qobject_cast<TfrmCurve256*>(d);
+        Click(e->BtnReset);
+        // The poll timer keeps running: a new connection set-up builds the pages anew.
+        EXPECT_TRUE(Reconnect());
+        Click(e->BtnOK);
+    };
+    PickCustom(ThrottleCurve);
+    EXPECT_EQ(Window().m_curvePoints, keyPoints);
+    EXPECT_EQ(TableText(ThrottleCurve), text);
+}
+
+TEST_F(CurveCharts, PointButtonPicturesComeFromFilesOrTheProgramsOwnDrawing)
+{
+    for (const char* name : {"left1.png", "left2.png", "right1.png", "right2.png", "delpoint1.png", "delpoint2.png",
+                             "addpoint1.png", "addpoint2.png"})
+        EXPECT_FALSE(ButtonPicture(QString::fromLatin1(name)).isNull()) << name;
+    EXPECT_TRUE(ButtonPicture(QStringLiteral("unknown.png")).isNull());
+    EXPECT_TRUE(ButtonPicture(QStringLiteral("../left1.png")).isNull());
+
+    // A picture file of that name in the current folder takes the place of the drawing.
+    QPixmap own(9, 7);
+    own.fill(Qt::green);
+    ASSERT_TRUE(own.save(QDir::current().filePath(QStringLiteral("left2.png"))));
+    EXPECT_EQ(ButtonPicture(QStringLiteral("left2.png")).size(), QSize(9, 7));
+    QFile::remove(QDir::current().filePath(QStringLiteral("left2.png")));
+
+    // A name with no drawing leaves the button its text.
+    TfrmCurve256 editor(nullptr);
+    EXPECT_TRUE(editor.BtnPrev->text().isEmpty());
+    EXPECT_FALSE(editor.BtnPrev->icon().isNull());
+}
+
+TEST_F(CurveCharts, AdvancedCurvesFollowTheControllersCapability)
+{
+    UseShippedFilesIn(0);
+    ASSERT_TRUE(Connect(QStringLiteral("esc-b-plain")));
+    for (int k : {ThrottleCurve, DriveFrequency, BrakeCurve, BrakeFrequency})
+        EXPECT_FALSE(Definition().items[static_cast<size_t>(k)].advanced) << k;
+    EXPECT_EQ(sim::DeviceCurvePoints(), sim::DefaultCurvePoints());
+}
+
+TEST_F(CurveCharts, RoadBoostCurveLocksOnAnItemWithAUsableIndex)
+{
+    UseShippedFilesIn(0);
+    ASSERT_TRUE(Connect(QStringLiteral("card-road-a")));
+    const ITEM& boost = Definition().items[21];
+    EXPECT_EQ(boost.mode, 9);
+    ASSERT_EQ(boost.locklink, QStringLiteral("30"));
+    QComboBox* lock = Combo(30);
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->count(), 65);
+    EXPECT_EQ(lock->currentIndex(), 48);
+    EXPECT_TRUE(lock->itemText(48).endsWith(QStringLiteral("(*)")));
 }

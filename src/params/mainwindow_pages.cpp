@@ -208,6 +208,7 @@ void TfrmInterface::SetComboIndex(QComboBox* combo, int index)
 void TfrmInterface::BuildParameterPages()
 {
     LOGLINE(QString::fromUtf8("开始界面显示计算"));
+    ++m_pageBuilds;
     web->move(2000, web->y());
     Panel6->hide();
 

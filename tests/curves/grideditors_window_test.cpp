@@ -139,8 +139,10 @@ TEST_F(GridEditors, RpmTableResetRisesToTheLockAndEndsAtTheMaximum)
     const int lo = Combo(kBoostCurve - 2)->currentText().remove(QStringLiteral("rpm")).remove(QStringLiteral("(*)")).toInt();
     const int hi = Combo(kBoostCurve - 1)->currentText().remove(QStringLiteral("rpm")).remove(QStringLiteral("(*)")).toInt();
     ASSERT_LT(lo, hi);
-    int lock = Combo(kBoostCurve - 3)->currentIndex();
-    lock = std::clamp(lock, 2, 64);
+    // The lock index is the chosen entry of the list the item's lock link names.
+    const int lock = Combo(def.items[kBoostCurve].locklink.toInt())->currentIndex();
+    ASSERT_GE(lock, 2);
+    ASSERT_LE(lock, 64);
     PickCustom(kBoostCurve);
 
     const double step = (hi - lo) / 256.0;

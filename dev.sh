@@ -20,7 +20,7 @@ BUILD_DIR=${BUILD_DIR:-build}
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
-  libhidapi-dev libudev-dev libsqlite3-dev
+  libhidapi-dev libudev-dev libsqlite3-dev libtomcrypt-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth fonts-wqy-microhei
   clang llvm libclang-rt-14-dev

@@ -16,7 +16,7 @@ SimItem Number(uint8_t value, uint8_t deflt, uint8_t max = 0)
     return SimItem{value, deflt, max, 0, true};
 }
 
-// Long-road car controller: 30 values; two 256-byte curves (throttle, brake)
+// Long-road car controller: 31 values; two 256-byte curves (throttle, brake)
 // and one 128-byte rpm table fill the settings block of 688 bytes exactly.
 const std::vector<SimItem> RoadItems = {
     {1, 0, 2}, {2, 0, 3}, {2, 2, 4}, {1, 0, 1}, {3, 2, 3}, {0, 0, 1}, {1, 0, 1},
@@ -28,6 +28,7 @@ const std::vector<SimItem> RoadItems = {
     {4, 0, 6}, {3, 2, 5}, {4, 2, 5}, {1, 0, 1}, {2, 0, 6}, {2, 0, 4},
     Number(0x11, 0x11), Number(0xF8, 0xF8),     // KV rating 4600, high byte first
     {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, // statistics
+    {48, 48, 64},                               // boost full point: the rpm curve's lock index
 };
 
 // Corvelle helicopter controller: 20 values.
@@ -271,6 +272,15 @@ UnitSpec ProtocolBEsc()
     return u;
 }
 
+// The same controller without advanced curves: its curves go to the plot
+// grids and no key points travel.
+UnitSpec ProtocolBEscPlain()
+{
+    UnitSpec u = ProtocolBEsc();
+    u.capabilities = CapCountLayout | CapModeTable;
+    return u;
+}
+
 UnitSpec SwitchingEsc()
 {
     UnitSpec u;
@@ -349,6 +359,8 @@ std::vector<PersonalitySpec> BuildTable()
         CardAdapter(QStringLiteral("card-plain-a"), PlainEsc()),
         {QStringLiteral("esc-b"), LinkVendor, LinkProduct, QStringLiteral("TRAVOBUS link adapter"), true,
          {ProtocolBEsc()}},
+        {QStringLiteral("esc-b-plain"), LinkVendor, LinkProduct, QStringLiteral("TRAVOBUS link adapter"), true,
+         {ProtocolBEscPlain()}},
         {QStringLiteral("box-switch-b"), CardVendor, CardProduct, QStringLiteral("ESC program box"), false,
          {ProgramBox(), SwitchingEsc()}},
         EightChannelAdapter(),

@@ -130,6 +130,7 @@ void TfrmInterface::BuildWindow()
     BuildFirmwarePages();
     BuildToolPages();
     BuildStatusBoxes();
+    WireHelpBoxes();
     web->raise();
 }
 

@@ -190,8 +190,17 @@ public:
     // firmware page.
     QString ProgramFirmware(const QString& version, const QString& channelCaption);
     void btnUpgradeClick();
-    // Programs the version selected in cbFirmware and shows the outcome.
-    bool UpgradeSelectedFirmware();
+    // Programs the version selected in cbFirmware under the version-path
+    // rules and shows the outcome; true when programmed.
+    bool UpgradeFirmwareWithRules();
+    // The version to program for the entry selected in `list` after the
+    // release note and the version-path rules; empty when refused or declined.
+    QString ChooseUpgradeVersion(QComboBox* list);
+    // ProgramFirmware with an exception read as "fail".
+    QString RunProgramFirmware(const QString& version, const QString& channelCaption);
+    QString UpgradeResultText(const QString& result) const;
+    // Waits up to 5 s for the program card to take a connect command again.
+    bool AwaitProgramCard();
     // The hardware is listed in newHv: it must be powered on again after an upgrade.
     bool NeedsPowerCycle() const;
     // The nonce text of the firmware containers (option firmwareNonce).

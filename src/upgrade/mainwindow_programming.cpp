@@ -12,9 +12,13 @@
 #include "upgrade/devicedatabase.h"
 #include "upgrade/firmwarecontainer.h"
 #include "upgrade/sqlitedb.h"
+#include "upgrade/versionpath.h"
+#include "shell/inifile.h"
+#include "shell/uiservice.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QListWidget>
 #include <QPushButton>
 
 #include <exception>
@@ -22,6 +26,8 @@
 namespace {
 
 constexpr uint32_t WaitForDeviceMs = 5000;
+// Attempts after the first when the program card loses the conversation.
+constexpr int MaxProgramCardRetries = 3;
 
 } // namespace
 
@@ -112,12 +118,72 @@ QString TfrmInterface::ProgramFirmware(const QString& version, const QString& ch
 void TfrmInterface::btnUpgradeClick()
 {
     SetMainWindowEnabled(false);
-    const bool done = UpgradeSelectedFirmware();
+    const bool done = UpgradeFirmwareWithRules();
     LOGLINE(done ? QString::fromUtf8("更新固件完成") : QString::fromUtf8("更新固件失败"));
     SetMainWindowEnabled(true);
 }
 
-bool TfrmInterface::UpgradeSelectedFirmware()
+QString TfrmInterface::ChooseUpgradeVersion(QComboBox* list)
+{
+    const QString firmware = QString::fromLocal8Bit(m_escInfo.firmware);
+    const QString target = versionpath::TargetFromListText(list->currentText(), m_betaVersions);
+    const QString section =
+        VersionSectionName(QString::fromLocal8Bit(m_escInfo.model), QString::fromLocal8Bit(m_escInfo.hardware));
+    const IniFile ini = IniFile::Load(CompanionIniPath(m_databasePath));
+
+    const QString note = ini.ReadString(section, LangKey(target + QStringLiteral("_readme")), QString());
+    if (!note.isEmpty() && Ui().Question(this, note, QStringLiteral("Infomation")) != UiService::Answer::Yes)
+        return QString();
+
+    const versionpath::Decision path = versionpath::Decide(ini, section, firmware, target);
+    switch (path.action) {
+    case versionpath::Action::Program:
+        return path.version;
+    case versionpath::Action::AskInterim:
+        return Ui().Question(this, path.text, QStringLiteral("Infomation")) == UiService::Answer::Yes ? path.version
+                                                                                                       : QString();
+    case versionpath::Action::Refuse:
+        ShowMessageText(path.text, 2);
+        return QString();
+    }
+    return QString();
+}
+
+QString TfrmInterface::RunProgramFirmware(const QString& version, const QString& channelCaption)
+{
+    try {
+        return ProgramFirmware(version, channelCaption);
+    } catch (const std::exception& e) {
+        LOGLINE(QString::fromUtf8(e.what()));
+    } catch (...) {
+    }
+    return QStringLiteral("fail");
+}
+
+QString TfrmInterface::UpgradeResultText(const QString& result) const
+{
+    if (!result.isEmpty())
+        return LangText(QStringLiteral("upgrade_fail"), QStringLiteral("upgrade_fail")) + QLatin1Char('(') + result +
+               QLatin1Char(')');
+    QString text = LangText(QStringLiteral("upgrade_succ"), QStringLiteral("upgrade_succ"));
+    if (NeedsPowerCycle()) text += QStringLiteral(" Please power on again before reconnecting");
+    return text;
+}
+
+bool TfrmInterface::AwaitProgramCard()
+{
+    const uint32_t start = TickCount();
+    while (static_cast<uint32_t>(TickCount() - start) < WaitForDeviceMs) {
+        PumpMessages();
+        Delay(100);
+        if (DevListBox->count() == 0) return true;
+        LOGLINE(QString::fromUtf8("发送连接请求14"));
+        if (SendCommand(CmdConnect) != 0) return true;
+    }
+    return false;
+}
+
+bool TfrmInterface::UpgradeFirmwareWithRules()
 {
     if (m_upgradeIndex > 0) cbFirmware->setCurrentIndex(m_upgradeIndex - 1);
     if (Demo1->isChecked() || (m_hSending && m_upgradeIndex < 1) || !m_connected || !btnUpgrade->isEnabledTo(centralWidget()))
@@ -126,37 +192,29 @@ bool TfrmInterface::UpgradeSelectedFirmware()
     cbFirmware->setFocus();
     m_upgradeIndex = cbFirmware->currentIndex() + 1;
 
-    // The list shows hidden betas without their "A" and flagged ones with " (Beta)".
-    QString target = cbFirmware->currentText();
-    if (m_betaVersions.contains(target) && !target.contains(QLatin1String("Beta")) &&
-        !target.contains(QLatin1String("BETA")))
-        target += QLatin1Char('A');
-    const qsizetype beta = target.indexOf(QLatin1String("(Beta)"));
-    if (beta >= 0) target = target.left(std::max<qsizetype>(beta - 1, 0));
-
+    const QString version = ChooseUpgradeVersion(cbFirmware);
     bool done = false;
-    if (target.isEmpty()) {
+    if (version.isEmpty()) {
+        // Refused or declined: nothing was sent and nothing stays pending, so
+        // the polling goes on and the next click takes the entry then selected.
         m_hSending = false;
+        m_upgradeIndex = 0;
+        m_readAttempts = 0;
     } else {
+        // The program card drops off the bus now and then while it relays the
+        // image; a conversation failure is tried again a few times once the
+        // card answers, anything else ends the upgrade at once.
+        const bool programCard = LCDProgramCard1->isChecked();
         QString result;
-        try {
-            result = ProgramFirmware(target, QStringLiteral("0"));
-        } catch (const std::exception& e) {
-            LOGLINE(QString::fromUtf8(e.what()));
-            result = QStringLiteral("fail");
+        for (int retries = 0;; ++retries) {
+            result = RunProgramFirmware(version, QStringLiteral("0"));
+            if (result.isEmpty() || !programCard || retries >= MaxProgramCardRetries ||
+                !versionpath::IsTransportFailure(result) || !AwaitProgramCard())
+                break;
         }
-        if (result.isEmpty()) {
-            m_statusKey = "upgrade_succ";
-            QString text = LangText(QStringLiteral("upgrade_succ"), QStringLiteral("upgrade_succ"));
-            if (NeedsPowerCycle()) text += QStringLiteral(" Please power on again before reconnecting");
-            ShowMessageText(text, 2);
-            done = true;
-        } else {
-            m_statusKey = "upgrade_fail";
-            ShowMessageText(LangText(QStringLiteral("upgrade_fail"), QStringLiteral("upgrade_fail")) +
-                                QLatin1Char('(') + result + QLatin1Char(')'),
-                            2);
-        }
+        done = result.isEmpty();
+        m_statusKey = done ? "upgrade_succ" : "upgrade_fail";
+        ShowMessageText(UpgradeResultText(result), 2);
         // The next tick identifies the device afresh.
         m_hSending = false;
         m_connected = false;

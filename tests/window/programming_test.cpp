@@ -12,7 +12,9 @@
 #include "support/devicedb_fixture.h"
 #include "support/firmware_fixture.h"
 #include "support/sample_resources.h"
+#include "upgrade/devicedatabase.h"
 #include "upgrade/firmwarecontainer.h"
+#include "shell/inifile.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -422,6 +424,127 @@ TEST_F(Programming, NoDecodedBytesInTheLogs)
         ASSERT_FALSE(programLog.contains(run)) << at;
         ASSERT_FALSE(debugLog.contains(run)) << at;
     }
+}
+
+// What the version-path rules let through, as the user meets them: the
+// questions asked, the texts shown, and what reached the controller.
+TEST_F(Programming, VersionPathRulesDecideWhatIsProgrammed)
+{
+    using Answer = UiService::Answer;
+    const QString interimQuestion = QStringLiteral(
+        "The current version (1.2.0) can not be  updated to the version (1.2.1) directly, do you want to update it "
+        "to the interim version?");
+    const QString releaseNote = QStringLiteral("1.4.0 needs a fully charged pack while it is programmed.");
+    const struct {
+        const char* name;
+        const char* personality;
+        const char* pick;
+        std::deque<Answer> answers;
+        QStringList questions;
+        QString refusal;
+        const char* programmed;   // empty: nothing may reach the controller
+    } cases[] = {
+        {"interim accepted", "card-road-a", "1.2.1", {Answer::Yes}, {interimQuestion}, {}, "1.1.0"},
+        {"interim declined", "card-road-a", "1.2.1", {Answer::No}, {interimQuestion}, {}, ""},
+        {"no way down", "card-corvelle-a", "4.1.2", {}, {},
+         QStringLiteral("The current version (4.1.0) can not be updated to the version (4.1.2)!"), ""},
+        // The list shows the hidden beta 1.4.0A as 1.4.0; its note and image are those of 1.4.0A.
+        {"release note accepted", "card-road-a", "1.4.0", {Answer::Yes}, {releaseNote}, {}, "1.4.0A"},
+        {"release note declined", "card-road-a", "1.4.0", {Answer::No}, {releaseNote}, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        window.reset();
+        Connect(QString::fromLatin1(c.personality));
+        ui.answers = c.answers;
+        Upgrade(QString::fromLatin1(c.pick));
+
+        QStringList questions;
+        for (const auto& shown : ui.shown)
+            if (shown.kind == QLatin1String("question")) {
+                questions << shown.text;
+                EXPECT_EQ(shown.caption, QStringLiteral("Infomation"));
+            }
+        EXPECT_EQ(questions, c.questions);
+        EXPECT_FALSE(window->m_hSending);
+        EXPECT_EQ(window->m_upgradeIndex, 0);
+        if (!c.refusal.isEmpty()) {
+            EXPECT_TRUE(Boxes().contains(c.refusal)) << Boxes().join('|').toStdString();
+            EXPECT_TRUE(window->eMessage->toPlainText().contains(c.refusal));
+        }
+        if (*c.programmed == 0) {
+            EXPECT_TRUE(Sent().empty()) << Sent().size();
+            // Nothing was sent: the connection stands, and the next pick is taken.
+            EXPECT_TRUE(window->m_connected);
+            Tick(2);
+            EXPECT_FALSE(Sent().empty());
+            if (QByteArray(c.personality) == "card-road-a") {
+                Upgrade(QStringLiteral("1.3.0"));
+                EXPECT_EQ(sim::Programmed().firmware,
+                          FixtureFirmwareParts("1.3.0", SampleDriverSize, SampleFirmwareSize).firmware);
+            }
+            continue;
+        }
+        const FirmwareParts parts = FixtureFirmwareParts(c.programmed, SampleDriverSize, SampleFirmwareSize);
+        EXPECT_EQ(sim::Programmed().firmware, parts.firmware);
+        EXPECT_EQ(sim::Programmed().driver, parts.driver);
+        EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade successful."))) << Boxes().join('|').toStdString();
+        EXPECT_FALSE(window->m_connected);
+        const QString shown = WithoutHiddenBetaMark(QString::fromLatin1(c.programmed));
+        ASSERT_TRUE(TickUntil([&] { return window->eFirmware->text() == shown; }));
+    }
+}
+
+TEST_F(Programming, HardwareListedInNewHvIsToldToPowerOnAgain)
+{
+    const QString lang = m_folder.file(QStringLiteral("lang.ini"));
+    IniFile ini = IniFile::Load(lang);
+    ini.WriteString(QStringLiteral("Common"), QStringLiteral("newHv"), QStringLiteral("QX80|drovaneth_456_V1"));
+    ASSERT_TRUE(ini.SaveToFile(lang));
+    Connect(QStringLiteral("card-road-a"));
+    Upgrade(QStringLiteral("1.3.0"));
+    const QString text = QStringLiteral("Upgrade successful. Please power on again before reconnecting");
+    EXPECT_TRUE(Boxes().contains(text)) << Boxes().join('|').toStdString();
+    EXPECT_TRUE(window->eMessage->toPlainText().contains(text));
+}
+
+// Through the program card a lost conversation is tried again while the card
+// takes a connect command, three times at the most; then the failure is shown
+// and the polling takes the device up again.
+TEST_F(Programming, ProgramCardRetryIsBoundedAndReleasesThePolling)
+{
+    Plug(QStringLiteral("card-road-a"));
+    Activate();
+    // The program card itself is the device.
+    window->LCDProgramCard1->trigger();
+    ASSERT_TRUE(window->LCDProgramCard1->isChecked());
+    ASSERT_TRUE(TickUntil([this] { return window->m_connected && window->btnUpgrade->isEnabled(); }));
+    QFile log(QString::fromStdString(GetLogger(7).path()));
+    const qint64 before = log.size();
+    bool silenced = false;
+    duringProgramming = [&] {
+        if (silenced || !window->m_progressForm) return;
+        sim::InjectFault({sim::FaultKind::Silence, 1000000});
+        silenced = true;
+    };
+    Upgrade(QStringLiteral("1.2.0"));
+    ASSERT_TRUE(silenced);
+
+    QStringList failures;
+    for (const QString& t : Boxes())
+        if (t.startsWith(QLatin1String("Upgrade failed("))) failures << t;
+    EXPECT_EQ(failures, QStringList{QStringLiteral("Upgrade failed(ESC Error.)")});
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(log.seek(before));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).count(QString::fromUtf8("发送连接请求14")), 3);
+    EXPECT_FALSE(window->m_hSending);
+    EXPECT_FALSE(window->m_connected);
+    EXPECT_EQ(window->m_upgradeIndex, 0);
+    EXPECT_EQ(window->m_readAttempts, 0);
+
+    sim::ClearFaults();
+    EXPECT_TRUE(TickUntil([this] { return window->m_connected; }));
 }
 
 } // namespace

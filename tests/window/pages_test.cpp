@@ -59,19 +59,6 @@ protected:
             for (QLabel* l : layout->findChildren<QLabel*>()) texts << l->text();
         return texts.join(u'|');
     }
-    // A click opens the list, a click on an entry chooses it.
-    void ChooseInList(QComboBox* combo, int index)
-    {
-        ASSERT_NE(combo, nullptr);
-        QTest::mouseClick(combo, Qt::LeftButton);
-        QAbstractItemView* list = combo->view();
-        ASSERT_TRUE(list->isVisible());
-        // An open list takes no release within a double-click time of its opening.
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
-        const QRect entry = list->visualRect(list->model()->index(index, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
-        QApplication::processEvents();
-    }
     // The one visible page, 0 when none is.
     int VisiblePage()
     {

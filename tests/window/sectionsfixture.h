@@ -68,6 +68,12 @@ protected:
         return nullptr;
     }
 
+    // A click opens the list, a click on an entry chooses it (real mouse events).
+    void ChooseInList(QComboBox* combo, int index);
+    // Shows the window, makes it active and shows the page that holds the
+    // control, so that focus and clicks reach it as they reach a user's.
+    void ShowPageOf(QWidget* control);
+
     // Item indices of all pages, in page order.
     std::vector<int> PageItems();
     bool Hidden(const DeviceState& state, int k) const;

@@ -72,6 +72,10 @@ void Unplug();
 // (the last of them still reaches the device; its answers are lost).
 // 0 pulls it at once.
 void UnplugAfterWrites(int reports);
+// A stalled adapter: each of the next `reports` host reports is taken only
+// `ms` after hid_write was called (on the program's clock), and hid_write
+// blocks that long. A pull ends the stall at once (hid_write fails then).
+void StallWrites(int reports, uint32_t ms);
 bool IsPlugged();
 QStringList Personalities();
 
@@ -104,6 +108,25 @@ QByteArray DeviceCurvePoints();
 // were built for the personality's own flags.
 void SetCapabilityWord(uint16_t word);
 uint16_t CapabilityWord();
+
+// ---- firmware programming ------------------------------------------------------
+// What programming left in the configured unit of the adapter plugged last:
+// the protocol-A driver and firmware, the protocol-B bootloader's committed
+// image, and whether its bootloader still runs (an interrupted flash leaves
+// it there, answering nothing but bootloader frames).
+struct ProgrammedFlash {
+    QByteArray driver;
+    QByteArray firmware;
+    QByteArray image;
+    bool inBootloader = false;
+};
+ProgrammedFlash Programmed();
+// The bootloader answers `status` to the end of block `block` on its
+// attempt `attempt` (1 = first; 0 = every attempt).
+void SetBootEndStatus(int block, int attempt, uint8_t status);
+// The next `count` host writes fail (hid_write returns -1, nothing reaches
+// the device) after `skip` more have gone through.
+void FailWrites(int count, int skip = 0);
 
 // ---- the link adapter with eight channels (personality "link-8ch") -----------
 // Holding registers 0..3 of the Modbus receiver on `channel` (1..8) of the

@@ -130,8 +130,8 @@ public:
 
     // ---- block transfers ---------------------------------------------------
     // `out` holds `capacity` bytes; a device answer that would land outside
-    // it, or a page of another block, fails the read. Runs only while
-    // m_hSending is set.
+    // it fails the read, a page of another block is passed over. Runs only
+    // while m_hSending is set.
     bool GetParameter(uint8_t command, uint8_t* out, int capacity);
     // Settings (command 8) and firmware parts (12, 4) in 16-byte packets.
     // Both writers run only while m_connected and m_hSending are set, and
@@ -143,6 +143,21 @@ public:
     // points into m_paramImage or m_curvePoints those are taken up to the
     // buffer's end, otherwise the chunk is filled up with zeros.
     int WriteSettingsB(uint8_t command, const uint8_t* data, int waitMs, int length);
+
+    // ---- firmware programming ----------------------------------------------
+    // Drops every answer already queued (reads that do not wait), so a late
+    // answer is never taken for the answer to the next request.
+    void DrainInput();
+    // The bootloader transfer of a protocol-B controller: 0 failed, 1 the
+    // controller could not write its flash (it must be restarted), 2 done.
+    // waitMs is the pause after the last block. The image must have an even
+    // length of at least 16 bytes; anything else fails at once.
+    int FlashImageB(uint8_t command, const uint8_t* image, int waitMs, int length);
+    // The programming cycles: connect, then the bootloader transfer of
+    // driver + firmware (protocol B), or the driver (command 12), the
+    // firmware (command 4) and on double hardware the checksum packet
+    // (protocol A). "" on success, else the English failure text.
+    QString ProgramImage(const QByteArray& driver, const QByteArray& firmware);
 
     // ---- device information ------------------------------------------------
     QString GetInformation(int connecting);
@@ -167,6 +182,9 @@ public:
     char m_deviceAddress = 'd';
     int32_t m_busState = BusConnect;
     int32_t m_registerOffset = 0;
+    // Block number and size the bootloader's block answers must echo (-1: none).
+    int32_t m_echoBlock = -1;
+    int32_t m_echoSize = -1;
     bool m_countLayout = false;
     bool m_hasModeTable = false;
     bool m_advancedCurves = false;
@@ -209,10 +227,19 @@ protected:
     // The HID library failed during a read: the window resets its display and
     // enumerates again. The link has already reset the library.
     virtual void OnReadFailure() {}
+    // A plug-in or removal was noticed and waits to be handled: a failed
+    // write is not retried then.
+    virtual bool DeviceNoticePending() const { return false; }
     virtual void DeviceListChanged() {}
 
 private:
     struct Answer;
+    int FlashImageBLoop(const uint8_t* image, int waitMs, int length);
+    QString ProgramImageA(const QByteArray& driver, const QByteArray& firmware);
+    // Bytes of the next writes shown in the program log (-1: all): firmware
+    // bytes never reach a log, only frame headers and lengths.
+    int m_shownWriteBytes = -1;
+    bool EchoMismatch(const Answer& a) const;
     int WriteFrame(const uint8_t* frame, int length);
     int WriteFrame(const QByteArray& frame);
     uint8_t ModeByte() const;

@@ -69,6 +69,11 @@ bool TfrmInterface::eventFilter(QObject* watched, QEvent* event)
         // Parameter controls only (items and the mode row); the firmware list is none.
         if ((qobject_cast<QComboBox*>(w) || qobject_cast<TTrackBar*>(w)) && TagOf(w) <= ModeRowTag)
             clickDetection(w);
+        // A curve item's table box, once a link rule shows it, opens its editor.
+        if (auto* box = qobject_cast<QLineEdit*>(w); box && !box->isHidden() && IsCurveTableBox(box)) {
+            itemClick(box);
+            return true;
+        }
         break;
     case QEvent::MouseButtonRelease:
         // A track bar's click ends with the button: it never switches the settings mode.
@@ -215,10 +220,4 @@ void TfrmInterface::itemChange(QWidget* sender)
         break;
     }
     }
-}
-
-void TfrmInterface::itemClick(QWidget*)
-{
-    // The curve and table editors are not part of this build: the item's
-    // table stays as it is.
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <ctime>
 #include <cstdio>
 #include <memory>
@@ -215,9 +216,36 @@ SimpleLogger& GetLogger(int retentionDays)
     return *slot;
 }
 
+QString EscapeForLog(const QString& text)
+{
+    auto needsEscape = [](QChar c) {
+        const QChar::Category cat = c.category();
+        return cat == QChar::Other_Control || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph;
+    };
+    if (std::none_of(text.begin(), text.end(), needsEscape)) return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (!needsEscape(c)) {
+            out += c;
+            continue;
+        }
+        switch (c.unicode()) {
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        default:
+            out += c.unicode() <= 0xFF ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                                       : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            break;
+        }
+    }
+    return out;
+}
+
 void LogLine(SimpleLogger& logger, const QString& message, const char* file, int line)
 {
-    logger.Log(message.toLocal8Bit().toStdString(), file, line);
+    logger.Log(EscapeForLog(message).toLocal8Bit().toStdString(), file, line);
 }
 
 void TryLogLine(const QString& message, const char* file, int line)
@@ -280,7 +308,7 @@ QString LogLevelName(int level)
 
 void LogMessage(int level, const QString& message)
 {
-    DebugOutput(LogTimestamp() + QStringLiteral(" [") + LogLevelName(level) + QStringLiteral("] ") + message);
+    DebugOutput(LogTimestamp() + QStringLiteral(" [") + LogLevelName(level) + QStringLiteral("] ") + EscapeForLog(message));
 }
 
 void SetDebugOutputSink(DebugSink sink) { g_debugSink = sink; }

@@ -93,6 +93,11 @@ private:
 SimpleLogger& GetLogger(int retentionDays);
 void LogLine(SimpleLogger& logger, const QString& message, const char* file, int line);
 
+// Log texts carry what devices and files say (model names, file names, error
+// texts): control characters in them are written as escapes ("\n", "\x1b"),
+// so every entry stays one line and nothing outside can write a line of its own.
+QString EscapeForLog(const QString& text);
+
 // Logs one line and swallows any logger failure: logging never ends the program.
 void TryLogLine(const QString& message, const char* file, int line);
 #define LOGLINE(msg) TryLogLine((msg), __FILE__, __LINE__)

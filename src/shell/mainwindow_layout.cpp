@@ -154,6 +154,8 @@ void TfrmInterface::BuildMenus()
     Export1 = MakeAction(this, File1, QStringLiteral("Export1"), QStringLiteral("Export Setting"));
     Import1 = MakeAction(this, File1, QStringLiteral("Import1"), QStringLiteral("Import Setting"));
     Print1 = MakeAction(this, File1, QStringLiteral("Print1"), QStringLiteral("Print Setting"));
+    connect(Export1, &QAction::triggered, this, &TfrmInterface::Export1Click);
+    connect(Import1, &QAction::triggered, this, &TfrmInterface::Import1Click);
     Style1 = File1->addMenu(QStringLiteral("Style"));
     Style1->setObjectName(QStringLiteral("Style1"));
     Style1->menuAction()->setObjectName(QStringLiteral("Style1"));
@@ -429,5 +431,6 @@ void TfrmInterface::BuildStatusBoxes()
     btnUpdate->setEnabled(false);
     btnDefault->setEnabled(false);
     connect(btnUpdate, &QPushButton::clicked, this, &TfrmInterface::btnUpdateClick);
+    connect(btnUpgrade, &QPushButton::clicked, this, &TfrmInterface::btnUpgradeClick);
     connect(btnDefault, &QPushButton::clicked, this, &TfrmInterface::btnDefaultClick);
 }

@@ -54,6 +54,8 @@ bool ParseDecimal(const QString& text, double* value);
 // point is tried first, without group separators, the user's format after it
 // (option texts made by FormatFixed are in that format).
 bool ParseDefinitionDecimal(const QString& text, double* value);
+// Fixed notation with exactly `decimals` digits after the regional decimal
+// separator and no thousands separator; halves round to even.
 QString FormatFixed(double value, int decimals);
 // Whole decimal integer with optional sign, as the definition texts hold them.
 bool ParseDecimalInt(const QString& text, int* value);

@@ -72,10 +72,12 @@ void MemSurface::SetComboItemText(const QString& name, int index, const QString&
     At(name).items[index] = text;
 }
 
-void MemSurface::RemoveLastComboItem(const QString& name)
+void MemSurface::TruncateComboItems(const QString& name, int keep)
 {
     Control& c = At(name);
-    c.items.removeLast();
+    ++truncations;
+    if (keep < 0 || keep >= c.items.size()) return;
+    c.items.resize(keep);
     if (c.index >= c.items.size()) c.index = static_cast<int>(c.items.size()) - 1;
 }
 

@@ -175,6 +175,39 @@ TEST(ProgramLog, LogsFileNotAFolderFailsAndTheNextCallTriesAgain)
     EXPECT_TRUE(lines[0].endsWith(" - now written"));
 }
 
+TEST(ProgramLog, ControlCharactersAreEscaped)
+{
+    struct Case {
+        const char* text;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"plain text", "plain text"},
+        {"one\ntwo", R"(one\ntwo)"},
+        {"cr\rtab\t", R"(cr\rtab\t)"},
+        {"esc\x1b[31m bell\x07 del\x7f", R"(esc\x1b[31m bell\x07 del\x7f)"},
+        {"c1 \xC2\x85 and line sep \xE2\x80\xA8", R"(c1 \x85 and line sep \u2028)"},
+        {"caf\xC3\xA9 \xE4\xB8\xAD", "caf\xC3\xA9 \xE4\xB8\xAD"},   // printable text stays as it is
+    };
+    for (const Case& c : cases) EXPECT_EQ(EscapeForLog(QString::fromUtf8(c.text)), QString::fromUtf8(c.logged)) << c.text;
+
+    // Both logs: one line per entry.
+    TempFolder dir;
+    InFolder in(dir.path());
+    CapturedDebug debug;
+    {
+        SimpleLogger logger(7);
+        LogLine(logger, "model\n[2026-01-01 00:00:00] File: x.cpp, Line: 1 - forged", "info.cpp", 3);
+    }
+    LogMessage(1, "name\r\nforged");
+    const QStringList lines = FileLines(TodaysLog());
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(R"(] File: info.cpp, Line: 3 - model\n[2026-01-01 00:00:00] File: x.cpp, Line: 1 - forged)"))
+        << lines[0].toStdString();
+    ASSERT_EQ(g_debugLines.size(), 2);
+    EXPECT_TRUE(g_debugLines[1].endsWith(R"([INFO] name\r\nforged)"));
+}
+
 TEST(DebugLog, LevelNamesAndMillisecondStamps)
 {
     CapturedDebug debug;

@@ -223,4 +223,21 @@ TEST(FormatText, CutAt255Characters)
     EXPECT_EQ(FormatText("%d-%s", 42, "ab"), "42-ab");
 }
 
+TEST(FormatFixed, FixedNotationHalvesToEven)
+{
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {50, 1, "50.0"},       {-2.5, 1, "-2.5"},   {0.25, 1, "0.2"},   {0.35, 1, "0.4"},
+        {0.15, 1, "0.2"},      {0.05, 1, "0.0"},    {2.5, 0, "2"},      {3.5, 0, "4"},
+        {9.96, 1, "10.0"},     {-0.04, 1, "0.0"},   {1234567.0, 1, "1234567.0"},
+        {0.26, 1, "0.3"},      {77, 2, "77.00"},    {0.001, 2, "0.00"}, {12.345, 2, "12.34"},
+    };
+    if (QLocale::system().decimalPoint() != QLatin1String(".")) GTEST_SKIP() << "regional format without a point";
+    for (const Case& c : cases) EXPECT_EQ(FormatFixed(c.value, c.decimals).toStdString(), c.text) << c.value;
+}
+
 } // namespace

@@ -10,6 +10,21 @@
 
 QString ShippedResources() { return QStringLiteral(ESCDESK_RESOURCES); }
 
+std::vector<QByteArray> HostPayloads()
+{
+    std::vector<QByteArray> out;
+    for (const sim::WireReport& r : sim::WireLog())
+        if (r.direction == sim::Direction::HostToDevice) out.push_back(r.report.mid(1));
+    return out;
+}
+
+int CountHostPayloads(const QByteArray& prefix)
+{
+    int n = 0;
+    for (const QByteArray& s : HostPayloads()) n += s.startsWith(prefix) ? 1 : 0;
+    return n;
+}
+
 WindowFixture::WindowFixture()
 {
     SetProgramFolder(m_folder.path());

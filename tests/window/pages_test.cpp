@@ -142,7 +142,17 @@ TEST_F(Pages, AClickOnAListThatEndsWithoutAChoiceDoesNotHoldOffTheNextSetUp)
     QTest::mouseClick(Control<TTrackBar>(kPGain), Qt::LeftButton);
     EXPECT_FALSE(w.m_userClicked);
 
-    // The connection drops while a list is open: the device is set up again.
+    // The controller stops answering while a list is open: once it answers
+    // again it is set up again.
+    QTest::mouseClick(combo, Qt::LeftButton);
+    ASSERT_TRUE(w.m_userClicked);
+    sim::InjectFault({sim::FaultKind::Silence, 40});
+    ASSERT_TRUE(TickUntil([&w] { return !w.m_connected; }));
+    sim::ClearFaults();
+    EXPECT_TRUE(TickUntil([this] { return Connected(); }));
+    QTest::keyClick(combo->view(), Qt::Key_Escape);
+
+    // The adapter is pulled while a list is open: the same.
     QTest::mouseClick(combo, Qt::LeftButton);
     ASSERT_TRUE(w.m_userClicked);
     sim::Unplug();

@@ -215,6 +215,8 @@ protected:
     virtual void DeviceListChanged() {}
 
 private:
+    // Set while each write is to go out once, retried or not by m_connected.
+    bool m_writeOnce = false;
     struct Answer;
     int WriteFrame(const uint8_t* frame, int length);
     int WriteFrame(const QByteArray& frame);

@@ -72,6 +72,10 @@ void Unplug();
 // (the last of them still reaches the device; its answers are lost).
 // 0 pulls it at once.
 void UnplugAfterWrites(int reports);
+// A stalled adapter: each of the next `reports` host reports is taken only
+// `ms` after hid_write was called (on the program's clock), and hid_write
+// blocks that long. A pull ends the stall at once (hid_write fails then).
+void StallWrites(int reports, uint32_t ms);
 bool IsPlugged();
 QStringList Personalities();
 

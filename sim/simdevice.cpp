@@ -206,6 +206,8 @@ void UnplugLocked()
     SimState& s = State();
     s.adapters.clear();
     s.unplugAfterWrites = -1;
+    s.stalledWrites = 0;
+    ++s.pulls;
     // Answers still on their way never arrive.
     s.inFlight.erase(std::remove_if(s.inFlight.begin(), s.inFlight.end(),
                                     [](const InFlight& f) { return f.adapterSerial != 0; }),
@@ -330,6 +332,13 @@ void UnplugAfterWrites(int reports)
     std::lock_guard lock(State().mutex);
     if (reports <= 0) UnplugLocked();
     else State().unplugAfterWrites = reports;
+}
+
+void StallWrites(int reports, uint32_t ms)
+{
+    std::lock_guard lock(State().mutex);
+    State().stalledWrites = std::max(reports, 0);
+    State().stallMs = ms;
 }
 
 bool IsPlugged()

@@ -180,13 +180,23 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open_path(const char* path)
 
 int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* data, size_t length)
 {
-    std::lock_guard lock(State().mutex);
+    std::unique_lock lock(State().mutex);
     if (!IsOpenLocked(dev)) return -1;
     if (!data || length < 1) {
         dev->error = L"Nothing to write";
         return -1;
     }
     if (!PresentLocked(dev)) return -1;
+    SimState& s = State();
+    if (s.stalledWrites > 0) {
+        --s.stalledWrites;
+        const int pulls = s.pulls.load();
+        const uint64_t until = NowMs() + s.stallMs;
+        lock.unlock();
+        GetClock().BlockUntil(until, [&s, pulls] { return s.pulls.load() != pulls; });
+        lock.lock();
+        if (!IsOpenLocked(dev) || !PresentLocked(dev)) return -1;
+    }
     DeliverLocked(dev, data, length);
     dev->error = L"Success";
     return static_cast<int>(length);

@@ -230,6 +230,18 @@ UnitSpec AeroUnit()
     return u;
 }
 
+// A controller whose settings live on its pages alone: it carries no
+// parameter image.
+UnitSpec PlainEsc()
+{
+    UnitSpec u;
+    u.model = "BASIC_ESC";
+    u.hardware = "BE_30A";
+    u.firmware = "1.0.4";
+    u.fourth = "BOOT_B1.0";
+    return u;
+}
+
 UnitSpec ProtocolBEsc()
 {
     UnitSpec u;
@@ -329,6 +341,7 @@ std::vector<PersonalitySpec> BuildTable()
         CardAdapter(QStringLiteral("card-corvelle-a"), CorvelleEsc()),
         CardAdapter(QStringLiteral("card-other-a"), MarineEsc()),
         CardAdapter(QStringLiteral("card-aero-a"), AeroUnit()),
+        CardAdapter(QStringLiteral("card-plain-a"), PlainEsc()),
         {QStringLiteral("esc-b"), LinkVendor, LinkProduct, QStringLiteral("TRAVOBUS link adapter"), true,
          {ProtocolBEsc()}},
         {QStringLiteral("esc-b-plain"), LinkVendor, LinkProduct, QStringLiteral("TRAVOBUS link adapter"), true,

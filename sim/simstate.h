@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -66,6 +67,9 @@ struct SimState {
     std::vector<WireReport> log;
     std::vector<InFlight> inFlight;                   // ordered by due time
     int unplugAfterWrites = -1;
+    int stalledWrites = 0;                            // host reports still to be held up
+    uint32_t stallMs = 0;
+    std::atomic<int> pulls{0};                        // counts the pulls; a stalled write ends with one
     int nextSerial = 1;
     int nextHandleId = 1;
     std::wstring globalError = L"Success";

@@ -130,8 +130,8 @@ public:
 
     // ---- block transfers ---------------------------------------------------
     // `out` holds `capacity` bytes; a device answer that would land outside
-    // it, or a page of another block, fails the read. Runs only while
-    // m_hSending is set.
+    // it fails the read, a page of another block is passed over. Runs only
+    // while m_hSending is set.
     bool GetParameter(uint8_t command, uint8_t* out, int capacity);
     // Settings (command 8) and firmware parts (12, 4) in 16-byte packets.
     // Both writers run only while m_connected and m_hSending are set, and
@@ -209,6 +209,9 @@ protected:
     // The HID library failed during a read: the window resets its display and
     // enumerates again. The link has already reset the library.
     virtual void OnReadFailure() {}
+    // A plug-in or removal was noticed and waits to be handled: a failed
+    // write is not retried then.
+    virtual bool DeviceNoticePending() const { return false; }
     virtual void DeviceListChanged() {}
 
 private:

@@ -217,19 +217,17 @@ bool DeviceLink::ReadBlock(uint8_t command, uint8_t* out, int capacity)
                 break;
             }
             const uint16_t reg = a.Register();
-            const int owner = BlockCommandOf(reg);
-            if (owner < 0) {
+            PagedBlock block{};
+            if (BlockCommandOf(reg) != command || !PagedBlockOf(command, &block)) {
+                // Not a page of this block (a late page of another read, say):
+                // passed over; only a stream of them counts as a failure.
+                LOGLINE(QStringLiteral("GetParameter: register %1 is not part of the block")
+                            .arg(reg, 4, 16, QLatin1Char('0')));
                 if (++passedOver >= MaxPassedOverAnswers) {
                     ++failures;
                     passedOver = 0;
                 }
                 continue;
-            }
-            PagedBlock block{};
-            if (owner != command || !PagedBlockOf(command, &block)) {
-                LOGLINE(QStringLiteral("GetParameter: register %1 is not part of the block")
-                            .arg(reg, 4, 16, QLatin1Char('0')));
-                return false;
             }
             passedOver = 0;
             failures = 0;

@@ -26,6 +26,7 @@ int DeviceLink::WriteFrame(const uint8_t* frame, int length)
         PumpMessages();
         if (DeviceWrite(frame, length, WriteTimeoutMs)) return 1;
         ++failed;
+        if (!m_hidDevice || DeviceNoticePending()) return 0;   // nothing left to retry on
         if (failed >= MaxWriteTries || static_cast<uint32_t>(TickCount() - first) > WriteRetryWindowMs) return 0;
         Delay(WriteTimeoutMs);
     }

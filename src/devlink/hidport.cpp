@@ -7,16 +7,128 @@
 
 #include <hidapi/hidapi.h>
 
+#include "clock.h"
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
-// Stock hidapi has no write with a time-out. On hidraw a report write hands
-// the report to the kernel at once, so the plain write serves; the time-out
-// stays in the signature for the callers' sake.
-int hid_write_to(hid_device* device, const unsigned char* data, size_t length, int /*milliseconds*/)
+// A hidraw write blocks until the device takes the report: up to the
+// kernel's own time-out (seconds) on a stalled adapter. Each open device
+// gets a thread of its own that writes; the caller waits for it on the
+// program's clock for its time-out at most. A write that times out goes on
+// in that thread; the device takes nothing else meanwhile, is not read, and
+// is closed by that thread once the write has ended.
+struct Writer {
+    explicit Writer(hid_device* d) : device(d) {}
+    hid_device* const device;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable work;
+    std::vector<unsigned char> report;
+    std::atomic<bool> busy{false};   // a report is waiting or being written
+    std::atomic<int> result{0};
+    bool closing = false;
+    bool closeWhenDone = false;
+
+    void Run()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            work.wait(lock, [this] { return busy.load() || closing; });
+            if (busy.load()) {
+                const std::vector<unsigned char> r = report;
+                lock.unlock();
+                const int n = hid_write(device, r.data(), r.size());
+                lock.lock();
+                result = n;
+                busy = false;
+                GetClock().Wake();
+                continue;
+            }
+            break;
+        }
+        if (closeWhenDone) {
+            lock.unlock();
+            hid_close(device);
+        }
+    }
+};
+
+std::mutex g_writersMutex;
+std::map<hid_device*, std::shared_ptr<Writer>> g_writers;
+
+std::shared_ptr<Writer> WriterOf(hid_device* device, bool create)
 {
-    return hid_write(device, data, length);
+    std::lock_guard lock(g_writersMutex);
+    auto it = g_writers.find(device);
+    if (it != g_writers.end()) return it->second;
+    if (!create) return nullptr;
+    auto w = std::make_shared<Writer>(device);
+    w->thread = std::thread([w] { w->Run(); });
+    g_writers.emplace(device, w);
+    return w;
+}
+
+// Waits on the program's clock until the writer is free; false when it is
+// still busy after ms.
+bool WaitUntilFree(Writer& w, uint32_t ms)
+{
+    return !w.busy.load() || GetClock().WaitFor(ms, [&w] { return !w.busy.load(); });
+}
+
+int hid_write_to(hid_device* device, const unsigned char* data, size_t length, int milliseconds)
+{
+    const std::shared_ptr<Writer> w = WriterOf(device, true);
+    const uint32_t timeout = static_cast<uint32_t>(std::max(milliseconds, 0));
+    const uint64_t start = GetClock().NowMs();
+    // A report that is still on its way holds the device.
+    if (!WaitUntilFree(*w, timeout)) return 0;
+    {
+        std::lock_guard lock(w->mutex);
+        w->report.assign(data, data + length);
+        w->busy = true;
+    }
+    w->work.notify_one();
+    const uint64_t spent = GetClock().NowMs() - start;
+    if (!WaitUntilFree(*w, spent >= timeout ? 0 : static_cast<uint32_t>(timeout - spent))) return 0;
+    return w->result.load();
+}
+
+void CloseWithWriter(hid_device* device)
+{
+    std::shared_ptr<Writer> w;
+    {
+        std::lock_guard lock(g_writersMutex);
+        auto it = g_writers.find(device);
+        if (it == g_writers.end()) {
+            hid_close(device);
+            return;
+        }
+        w = it->second;
+        g_writers.erase(it);
+    }
+    bool closeHere = false;
+    {
+        std::lock_guard lock(w->mutex);
+        w->closing = true;
+        closeHere = !w->busy.load();
+        w->closeWhenDone = !closeHere;
+    }
+    w->work.notify_one();
+    if (closeHere) {
+        w->thread.join();
+        hid_close(device);
+    } else {
+        w->thread.detach();
+    }
 }
 
 int Capped(int length)
@@ -59,7 +171,7 @@ hid_device_* OpenPath(const QByteArray& path)
 
 void Close(hid_device_* device)
 {
-    if (device) hid_close(device);
+    if (device) CloseWithWriter(device);
 }
 
 int WriteTo(hid_device_* device, const uint8_t* data, size_t length, int timeoutMs)
@@ -69,7 +181,11 @@ int WriteTo(hid_device_* device, const uint8_t* data, size_t length, int timeout
 
 int ReadTimeout(hid_device_* device, uint8_t* data, size_t length, int timeoutMs)
 {
-    return device ? hid_read_timeout(device, data, length, timeoutMs) : -1;
+    if (!device) return -1;
+    // While a write that timed out still holds the device, nothing is read.
+    if (const std::shared_ptr<Writer> w = WriterOf(device, false))
+        if (!WaitUntilFree(*w, static_cast<uint32_t>(std::max(timeoutMs, 0)))) return 0;
+    return hid_read_timeout(device, data, length, timeoutMs);
 }
 
 QString LastError(hid_device_* device)

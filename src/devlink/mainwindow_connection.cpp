@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -54,6 +55,13 @@ bool IsLongImageHardware(const QByteArray& hardware)
     return hardware.startsWith("DROVANETH_456") || HasQx4SdMarker(hardware);
 }
 
+// Image reads of one device before the set-up gives up on it.
+constexpr int kMaxReadAttempts = 3;
+// While connected, every failed send is retried for up to 1.5 s; the
+// keep-alive probes give up after this long, so that a stalled adapter is
+// shown as gone within seconds, as an unanswered controller is.
+constexpr uint32_t kKeepAliveLimitMs = 3000;
+
 } // namespace
 
 void TfrmInterface::Timer1Timer()
@@ -68,6 +76,9 @@ void TfrmInterface::Timer1Timer()
                 .arg(m_listedDevices.size())
                 .arg(TrueFalse(m_hSending), TrueFalse(m_connecting), TrueFalse(m_upgrading)));
     if (IsDemoMode() || !IsDeviceListed() || m_hSending || m_connecting || m_upgrading) return;
+    // After the last failed image read the device is left alone until it
+    // arrives again, is reopened or the user presses Connect.
+    if (!m_connected && m_readAttempts >= kMaxReadAttempts) return;
     if (m_familyChanged) {
         m_familyChanged = false;
         m_connected = false;
@@ -86,8 +97,9 @@ void TfrmInterface::ConnectionDevice()
     const DeviceKind device = CheckedDevice();
 
     auto finish = [&] {
-        // Step 7 and 8: every way out ends here.
-        Circle1->SetFill(QLatin1String(kLitColour));
+        // Step 7 and 8: every way out ends here. Disconnected by the user,
+        // the indicator stays dark.
+        if (m_autoConnect) Circle1->SetFill(QLatin1String(kLitColour));
         if (!succeeded && !m_connected) {
             if (info == kCardAnswered)
                 FreeProgressWindow();
@@ -118,22 +130,34 @@ void TfrmInterface::ConnectionDevice()
         m_hSending = false;
         m_connecting = false;
         LOGLINE(QString::fromUtf8("ConnectionDevice结束"));
+        // A plug-in or removal noticed during the tick is handled right after it.
+        if (DeviceNoticePending()) QTimer::singleShot(0, this, &TfrmInterface::HandlePendingNotices);
     };
 
     // 2. Probe.
     if (m_autoConnect) {
+        const uint32_t probeStart = TickCount();
         for (;;) {
             PumpMessages();
             if (i > 0) Delay(150);
             t0 = TickCount();
             LOGLINE(QString::fromUtf8("发送连接请求"));
-            if (!SendCommand(0)) {
-                if (++i < 20) continue;
-            } else if (AwaitAckFast(1) != 0) {
-                if (++i < 10) continue;
-            } else {
+            bool again = false;
+            if (!SendCommand(0))
+                again = ++i < 20;
+            else if (AwaitAckFast(1) != 0)
+                again = ++i < 10;
+            else
                 break;
+            if (!IsDeviceOpen() || DeviceNoticePending()) {
+                // The adapter is gone, or a plug-in or removal waits: nothing
+                // more to learn from probing; the notice is handled at the end.
+                LOGLINE(QStringLiteral("Probe loop ended: device gone or device notice pending"));
+                m_connected = false;
+                finish();
+                return;
             }
+            if (again && !(m_connected && TickCount() - probeStart >= kKeepAliveLimitMs)) continue;
             // The device did not answer: try the other protocol on the next tick
             // when the adapter is unknown or one of the boxes that speak both.
             if (device != DeviceKind::Receiver) {
@@ -212,7 +236,7 @@ void TfrmInterface::ConnectionDevice()
     std::fill(m_paramImage.begin(), m_paramImage.end(), 0);
     m_reading = true;
 
-    if (m_readAttempts != 3 && m_definition->maxValue == 1) {
+    if (m_readAttempts < kMaxReadAttempts && m_definition->maxValue == 1) {
         while (TickCount() - t0 < 5000) {
             LOGLINE(QString::fromUtf8("发送连接请求2"));
             if (SendCommand(0) && AwaitAckFast(1) == 0) break;
@@ -220,12 +244,23 @@ void TfrmInterface::ConnectionDevice()
         LOGLINE(QString::fromUtf8("请求电调最大值"));
         if (SendCommand(34)) AwaitMaxValues(150);
     }
-    if (m_readAttempts != 3 && m_advancedCurves) {
+    if (m_readAttempts < kMaxReadAttempts && m_advancedCurves) {
         m_curvePoints.fill(0xFF);
         LOGLINE(QString::fromUtf8("请求高级曲线表"));
         if (!GetParameter(37, m_curvePoints.data(), static_cast<int>(m_curvePoints.size())))
             LOGLINE(QStringLiteral("Get Curve Fail."));
         LOGLINE(QString::fromUtf8("请求高级曲线表结束"));
+    }
+
+    if (!m_connected || !IsDeviceOpen()) {
+        // The read-failure recovery ran during these reads: the device is gone
+        // or opened afresh, and the connection display is already reset.
+        LOGLINE(QStringLiteral("Device lost while reading maxima or curve points"));
+        m_reading = false;
+        FreeProgressWindow();
+        SetMainWindowEnabled(true);
+        finish();
+        return;
     }
 
     const QByteArray& model = m_escInfo.model;
@@ -240,9 +275,9 @@ void TfrmInterface::ConnectionDevice()
         LOGLINE(QString::fromUtf8("进入计算界面显示"));
         BuildParameterPages();
         succeeded = true;
-    } else if (++m_readAttempts > 2) {
+    } else if (++m_readAttempts >= kMaxReadAttempts) {
         LOGLINE(QString::fromUtf8("获取信息XXXB"));
-        if (m_readAttempts == 3)
+        if (m_readAttempts == kMaxReadAttempts)
             ShowMessageText(LangText(QStringLiteral("parameter_error"), QStringLiteral("Error to Read Parameter.")),
                             1);
         // The image could not be read: the device must not look connected with
@@ -264,7 +299,18 @@ void TfrmInterface::ConnectionDevice()
         progress->show();
 
         const QString result = GetSettings();
-        if (!result.isEmpty()) {
+        if (!result.isEmpty() && IsAeroUnitModel(model) && m_connected && IsDeviceOpen()) {
+            // An aero unit stays connected without its image, as when it was
+            // never read: pages without values, and no write, which would
+            // send zeros over the unit's settings.
+            LOGLINE(QStringLiteral("Aero unit image not read (") + result + QStringLiteral("): writing disabled"));
+            m_readAttempts = 0;
+            m_paramsRead = false;
+            std::fill(m_paramImage.begin(), m_paramImage.end(), 0);
+            BuildParameterPages();
+            btnUpdate->setEnabled(false);
+            succeeded = true;
+        } else if (!result.isEmpty()) {
             m_connected = false;
             m_paramsRead = false;
             EnableItemControls(false);
@@ -272,13 +318,14 @@ void TfrmInterface::ConnectionDevice()
             SetMainWindowEnabled(true);
             finish();
             return;
+        } else {
+            m_readAttempts = 0;
+            m_paramsRead = true;
+            SearchFirmwareList();
+            WaitForDefinition();
+            BuildParameterPages();
+            succeeded = true;
         }
-        m_readAttempts = 0;
-        m_paramsRead = true;
-        SearchFirmwareList();
-        WaitForDefinition();
-        BuildParameterPages();
-        succeeded = true;
     }
 
     // 6.

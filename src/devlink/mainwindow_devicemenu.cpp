@@ -29,6 +29,7 @@ void TfrmInterface::DeviceMenuClick(QAction* item)
 {
     StopChannelScan();
     item->setChecked(true);
+    EndOfflineMode();
 
     struct Choice {
         bool proceed;

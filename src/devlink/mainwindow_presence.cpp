@@ -56,6 +56,7 @@ void TfrmInterface::HandlePendingNotices()
 void TfrmInterface::HidCtlDeviceArrival()
 {
     LOGLINE(QString::fromUtf8("USB设备插入"));
+    EndOfflineMode();
     m_deviceList = std::make_unique<QList<QByteArray>>();
     ResetConnectionState();
     ClearDeviceList();
@@ -127,6 +128,7 @@ void TfrmInterface::ResetConnectionState()
     m_escInfo.ClearDeviceTexts();
     m_cardInfo.ClearDeviceTexts();
     m_connecting = false;
+    m_userClicked = false;   // a click pending on the pages must not hold off the next set-up
     if (!m_upgrading) {
         m_connected = false;
         m_hSending = false;

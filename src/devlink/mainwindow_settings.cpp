@@ -3,6 +3,8 @@
 
 #include "shell/mainwindow.h"
 
+#include "devlink/family.h"
+
 #include "shell/frmprogress.h"
 #include "shell/logger.h"
 #include "shell/widgets.h"
@@ -91,6 +93,8 @@ QString TfrmInterface::UpdateSettings()
 void TfrmInterface::btnUpdateClick()
 {
     if (IsDemoMode() || m_hSending || !m_connected) return;
+    // An aero unit whose image could not be read has nothing to write back.
+    if (IsAeroUnitModel(m_escInfo.model) && !m_paramsRead) return;
     m_hSending = true;
     SetMainWindowEnabled(false);
     m_writeRefusal.clear();

@@ -12,7 +12,8 @@ struct Globals {
     int reportId = 0;
 };
 
-// Caps the bit totals: a hostile descriptor must not overflow them.
+// Caps the bit totals: a hostile descriptor must not overflow them. A field
+// larger than this is no report a device can send; it ends the parse.
 constexpr int64_t MaxBits = int64_t{1} << 24;
 
 int BytesOf(const std::map<int, int64_t>& bitsById)
@@ -50,8 +51,11 @@ ReportLengths ReportLengthsFromDescriptor(const uint8_t* descriptor, int size)
 
         if (type == 0) {   // main
             if (tag == 8 || tag == 9) {
+                // Size and count are 32-bit device values each: their product
+                // is taken only once both are known to be small.
+                if (g.reportSize > MaxBits || g.reportCount > MaxBits || g.reportSize * g.reportCount > MaxBits) break;
                 auto& bits = (tag == 8 ? inputBits : outputBits)[g.reportId];
-                bits = std::min(MaxBits, bits + std::min(MaxBits, g.reportSize * g.reportCount));
+                bits = std::min(MaxBits, bits + g.reportSize * g.reportCount);
             }
         } else if (type == 1) {   // global
             switch (tag) {

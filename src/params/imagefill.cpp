@@ -8,6 +8,7 @@
 #include "shell/utils.h"
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -194,10 +195,17 @@ void ParameterPages::FillLongFamilies(DeviceView& device, ImageFamily family)
         case 5:
         case 6:
             if (m_surface.Has(edit, ControlKind::TrackBar)) {
-                if (c < 0)
+                if (c < 0) {
                     m_paramError = true;
-                else
-                    m_surface.SetTrackValue(edit, c);
+                    break;
+                }
+                m_surface.SetTrackValue(edit, c);
+                // A value outside the bar's range or off its steps would be moved
+                // to the nearest position, and the next write would send that.
+                if (std::abs(m_surface.TrackValue(edit) - c) > 1e-6) {
+                    LOGLINE(QStringLiteral("Item %1: the device value %2 is no position of its track bar").arg(j).arg(c));
+                    m_paramError = true;
+                }
             }
             break;
         case 7:

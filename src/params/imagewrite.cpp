@@ -177,7 +177,7 @@ WriteBackResult ParameterPages::FillComponentToParameter(DeviceView device)
             case 5:
             case 6:
                 if (s.Has(EditName(j), ControlKind::TrackBar))
-                    w.Byte(V + j, static_cast<int>(std::trunc(s.TrackValue(EditName(j)))), nameOf(j));
+                    w.Byte(V + j, TrackBarDeviceValue(s.TrackValue(EditName(j))), nameOf(j));
                 break;
             case 7:
             case 10:

@@ -3,6 +3,7 @@
 #include "shell/utils.h"
 
 #include <algorithm>
+#include <cmath>
 
 ItemControl ControlOf(int mode)
 {
@@ -103,3 +104,11 @@ std::optional<int> UnitEntryValue(const QString& entry, const QString& unit)
     if (!ParseDecimalInt(number, &v)) return std::nullopt;
     return v;
 }
+
+int TrackBarDeviceValue(double position)
+{
+    // Halves to even, as every rounding of the program.
+    return static_cast<int>(std::nearbyint(position));
+}
+
+QString TrackBarLabel(double position) { return FormatFixed(TrackBarDeviceValue(position), 0); }

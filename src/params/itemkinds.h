@@ -47,6 +47,12 @@ inline const QString& ItemUnit(const ITEM& it, bool chinese) { return chinese ? 
 // The expanded value list; nullopt (and a reason) when it cannot be expanded.
 std::optional<QStringList> ExpandItemValues(const QString& list, QString* why = nullptr);
 
+// A track bar's position as the device stores it (one byte, a whole number),
+// and the value label's text: both round the same way, so the label shows
+// what a write sends.
+int TrackBarDeviceValue(double position);
+QString TrackBarLabel(double position);
+
 // "(*)" marks a definition's or the device's default entry.
 inline const QString DefaultMarker = QStringLiteral("(*)");
 // An entry's text before its first marker.

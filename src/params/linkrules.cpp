@@ -32,6 +32,12 @@ void ParameterPages::ApplyLinkedItems(const DeviceView& device)
         LOGLINE(QStringLiteral("Linked items nested %1 deep; no further pass started").arg(m_linkDepth));
         return;
     }
+    if (m_linkDepth == 0) m_linkRulesApplied = 0;
+    if (m_linkRulesApplied >= MaxLinkRulesPerChange) {
+        LOGLINE(QStringLiteral("Linked items: %1 rules applied for one change; no further pass started")
+                    .arg(m_linkRulesApplied));
+        return;
+    }
     const DepthGuard guard(m_linkDepth);
 
     LOGLINE(QStringLiteral("开始处理关联项"));
@@ -66,6 +72,7 @@ void ParameterPages::ApplyRules(int k, int count, std::array<bool, ItemRecords>&
     }
     const QString trigger = ComboName(k);
     for (const QString& rule : *rules) {
+        ++m_linkRulesApplied;
         const QStringList f = SplitText(QStringLiteral(","), rule, 0);
         // A rule of fewer than four fields ends the whole pass.
         if (f.size() < 4) {

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <utility>
 
@@ -31,7 +32,13 @@ void TfrmInterface::WireItemControl(QWidget* control)
             m_userChoice = true;
             itemChange(combo);
             m_userChoice = false;
+            // The click is used up, whatever path the change took.
+            m_userClicked = false;
         });
+        // A list opened by a click and closed without a choice uses the click
+        // up too. The choice itself is handled as the list closes, so the
+        // flag goes once that has run.
+        if (QWidget* popup = combo->view() ? combo->view()->window() : nullptr) popup->installEventFilter(this);
     } else if (auto* bar = qobject_cast<TTrackBar*>(control)) {
         connect(bar, &TTrackBar::valueChangedD, this, [this, bar](double) { itemChange(bar); });
     }
@@ -51,6 +58,14 @@ bool TfrmInterface::eventFilter(QObject* watched, QEvent* event)
             itemClick(box);
             return true;
         }
+        break;
+    case QEvent::MouseButtonRelease:
+        // A track bar's click ends with the button: it never switches the settings mode.
+        if (qobject_cast<TTrackBar*>(w)) m_userClicked = false;
+        break;
+    case QEvent::Hide:
+        if (w && w->isWindow() && qobject_cast<QComboBox*>(w->parentWidget()))
+            QTimer::singleShot(0, this, [this] { m_userClicked = false; });
         break;
     case QEvent::KeyPress:
         if (w && w->objectName() == QLatin1String("eName")) {
@@ -103,7 +118,7 @@ void TfrmInterface::itemChange(QWidget* sender)
     };
     if (auto* bar = qobject_cast<TTrackBar*>(sender)) {
         if (auto* label = qobject_cast<QLabel*>(beside(QStringLiteral("l") + bar->objectName())))
-            label->setText(FormatFixed(bar->Value(), 0));
+            label->setText(TrackBarLabel(bar->Value()));
         return;
     }
     auto* combo = qobject_cast<QComboBox*>(sender);

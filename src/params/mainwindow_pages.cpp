@@ -93,12 +93,12 @@ public:
     {
         if (auto* c = Combo(name); c && index >= 0 && index < c->count()) c->setItemText(index, text);
     }
-    void RemoveLastComboItem(const QString& name) override
+    void TruncateComboItems(const QString& name, int keep) override
     {
         w.PumpMessages();
-        if (auto* c = Combo(name); c && c->count() > 0) {
+        if (auto* c = Combo(name); c && keep >= 0 && c->count() > keep) {
             const QSignalBlocker block(c);
-            c->removeItem(c->count() - 1);
+            c->model()->removeRows(keep, c->count() - keep);
         }
     }
     int ComboIndex(const QString& name) const override
@@ -113,12 +113,23 @@ public:
     QString Text(const QString& name) const override
     {
         if (auto* e = qobject_cast<QLineEdit*>(Find(name))) return e->text();
+        if (auto* l = qobject_cast<QLabel*>(Find(name))) return l->text();
         return QString();
     }
     void SetText(const QString& name, const QString& text) override
     {
         if (auto* e = qobject_cast<QLineEdit*>(Find(name))) e->setText(text);
         else if (auto* l = qobject_cast<QLabel*>(Find(name))) l->setText(text);
+    }
+    double TrackMinimum(const QString& name) const override
+    {
+        auto* t = qobject_cast<TTrackBar*>(Find(name));
+        return t ? t->Minimum() : 0;
+    }
+    double TrackMaximum(const QString& name) const override
+    {
+        auto* t = qobject_cast<TTrackBar*>(Find(name));
+        return t ? t->Maximum() : 0;
     }
     double TrackValue(const QString& name) const override
     {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -214,8 +215,8 @@ private:
             } else {
                 double dlo = 0;
                 double dhi = 0;
-                ParseDecimal(it.mincustom, &dlo);
-                ParseDecimal(it.maxcustom, &dhi);
+                ParseDefinitionDecimal(it.mincustom, &dlo);
+                ParseDefinitionDecimal(it.maxcustom, &dhi);
                 sp.minimum = dlo;
                 sp.maximum = dhi;
                 sp.unitAfterText = true;
@@ -260,9 +261,9 @@ private:
             double first = 0;
             double last = 0;
             double second = 0;
-            const bool ok = !v->isEmpty() && ParseDecimal(PlainEntry(v->first()), &first) &&
-                            ParseDecimal(PlainEntry(v->last()), &last) &&
-                            (v->size() < 2 || ParseDecimal(PlainEntry(v->at(1)), &second));
+            const bool ok = !v->isEmpty() && ParseDefinitionDecimal(PlainEntry(v->first()), &first) &&
+                            ParseDefinitionDecimal(PlainEntry(v->last()), &last) &&
+                            (v->size() < 2 || ParseDefinitionDecimal(PlainEntry(v->at(1)), &second));
             if (!ok) {
                 Log(QStringLiteral("Skip %1 (item %2): track-bar range not readable").arg(it.cname).arg(k));
                 return false;
@@ -274,7 +275,7 @@ private:
             t.value = ParameterPages::FindDefaultMarker(*v);
             if (t.value < t.minimum || t.value > t.maximum) t.value = t.minimum;
         } else {
-            if (!ParseDecimal(it.min, &t.minimum) || !ParseDecimal(it.max, &t.maximum)) {
+            if (!ParseDefinitionDecimal(it.min, &t.minimum) || !ParseDefinitionDecimal(it.max, &t.maximum)) {
                 Log(QStringLiteral("Skip %1 (item %2): track-bar range not readable").arg(it.cname).arg(k));
                 return false;
             }
@@ -283,7 +284,7 @@ private:
         }
         t.valueLabelName = ValueLabelName(k);
         t.valueLabelRect = {x + 320, y, 50, 0};
-        t.valueLabelText = FormatFixed(t.value, 0);
+        t.valueLabelText = TrackBarLabel(t.value);
         p.track = t;
         return true;
     }
@@ -334,10 +335,16 @@ private:
 std::vector<uint8_t> RpmTable(int rmin, int rmax)
 {
     std::vector<uint8_t> t(128);
-    const float step = static_cast<float>(rmax - rmin) / 256.0f;
+    // The rpm values come from lang.ini: their difference and the points may
+    // leave the int range, so the difference is taken in 64 bits and each
+    // point clamped before it becomes an int again.
+    const float step = static_cast<float>(int64_t{rmax} - int64_t{rmin}) / 256.0f;
+    constexpr float IntLimit = 2147483648.0f;   // 2^31
     for (int i = 0; i < 64; ++i) {
-        const float v = 4.0f * static_cast<float>(i) * step + static_cast<float>(rmin);
-        const int point = static_cast<int>(std::trunc(v));
+        const float v = std::trunc(4.0f * static_cast<float>(i) * step + static_cast<float>(rmin));
+        const int point = v >= IntLimit ? std::numeric_limits<int>::max()
+                          : v < -IntLimit ? std::numeric_limits<int>::min()
+                                          : static_cast<int>(v);
         t[static_cast<size_t>(2 * i)] = static_cast<uint8_t>((point >> 8) & 0xFF);
         t[static_cast<size_t>(2 * i + 1)] = static_cast<uint8_t>(point & 0xFF);
     }

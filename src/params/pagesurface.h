@@ -33,18 +33,21 @@ public:
     virtual QStringList ComboItems(const QString& name) const = 0;
     virtual void SetComboItems(const QString& name, const QStringList& items) = 0;
     virtual void SetComboItemText(const QString& name, int index, const QString& text) = 0;
-    // The window processes pending messages before each removal.
-    virtual void RemoveLastComboItem(const QString& name) = 0;
+    // Drops the entries from `keep` on, all at once; the window processes
+    // pending messages first.
+    virtual void TruncateComboItems(const QString& name, int keep) = 0;
     virtual int ComboIndex(const QString& name) const = 0;
     // Runs the window's item change handler even when the index stays the
     // same; the fill and the linked-item rules rely on that.
     virtual void SetComboIndex(const QString& name, int index) = 0;
 
-    // Text boxes.
+    // Text boxes; for a label, its caption.
     virtual QString Text(const QString& name) const = 0;
     virtual void SetText(const QString& name, const QString& text) = 0;
 
     // Track bars.
+    virtual double TrackMinimum(const QString& name) const = 0;
+    virtual double TrackMaximum(const QString& name) const = 0;
     virtual double TrackValue(const QString& name) const = 0;
     virtual void SetTrackValue(const QString& name, double value) = 0;
 

@@ -59,9 +59,13 @@ public:
 
     // ---- linked items ------------------------------------------------------------
     // One pass. Passes started from inside a pass (through the item change
-    // handler) nest at most MaxLinkNesting deep.
+    // handler) nest at most MaxLinkNesting deep, and once the passes of one
+    // change (the outermost pass and all it starts) have applied
+    // MaxLinkRulesPerChange rules, no further pass starts: rules that set
+    // each other's items would otherwise multiply the work with every level.
     void ApplyLinkedItems(const DeviceView& device);
     static constexpr int MaxLinkNesting = 4;
+    static constexpr int MaxLinkRulesPerChange = 20000;
 
     // The image is inconsistent with the definition: the write is refused.
     bool m_paramError = false;
@@ -79,4 +83,5 @@ private:
     const VERSION& m_definition;
     bool m_chinese = false;
     int m_linkDepth = 0;
+    int m_linkRulesApplied = 0;   // by the passes of the current change
 };

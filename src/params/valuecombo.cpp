@@ -9,9 +9,7 @@ namespace {
 // off its first marked entry.
 void CutAndUnmark(PageSurface& s, const QString& name, int keep)
 {
-    if (keep >= 0) {
-        while (s.ComboItems(name).size() > keep) s.RemoveLastComboItem(name);
-    }
+    if (keep >= 0 && s.ComboItems(name).size() > keep) s.TruncateComboItems(name, keep);
     const QStringList items = s.ComboItems(name);
     for (int i = 0; i < items.size(); ++i) {
         if (items[i].contains(DefaultMarker)) {

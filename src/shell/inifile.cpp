@@ -3,10 +3,8 @@
 #include <QFile>
 #include <QSaveFile>
 
-namespace {
-
 // Blanks are spaces, tabs and every other control character.
-QString Strip(QStringView s)
+QString IniFile::Strip(QStringView s)
 {
     qsizetype b = 0;
     qsizetype e = s.size();
@@ -14,8 +12,6 @@ QString Strip(QStringView s)
     while (e > b && s[e - 1].unicode() <= 0x20) --e;
     return s.mid(b, e - b).toString();
 }
-
-} // namespace
 
 IniFile IniFile::Load(const QString& path, Names names, bool* ok)
 {

@@ -38,6 +38,10 @@ public:
     QByteArray ToBytes() const;
     bool SaveToFile(const QString& path) const;
 
+    // Blanks (every character up to U+0020) removed from both ends, as each
+    // line, section name, key and value is read.
+    static QString Strip(QStringView text);
+
     // Integer syntax of every INI read: optional sign, decimal, or hex after "0x" or "$".
     static bool ParseInteger(const QString& text, int* value);
 

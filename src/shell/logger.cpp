@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <ctime>
 #include <cstdio>
 #include <memory>
@@ -67,8 +68,90 @@ SimpleLogger::SimpleLogger(int retentionDays_) : retentionDays(retentionDays_)
     PurgeOldLogs("logs");
 }
 
+std::string LogEntry::Text() const
+{
+    return "[" + stamp + "] File: " + file + ", Line: " + std::to_string(line) + " - " + message;
+}
+
+std::string RepeatCollapser::Key(const LogEntry& e)
+{
+    return e.file + '\n' + std::to_string(e.line) + '\n' + e.message;
+}
+
+void RepeatCollapser::BeginTick()
+{
+    if (m_inTick) EndTick();
+    m_inTick = true;
+    m_diverged = false;
+    m_thisTick.clear();
+    m_held.clear();
+}
+
+void RepeatCollapser::EndTick()
+{
+    if (!m_inTick) return;
+    m_inTick = false;
+    if (m_thisTick.empty()) return;   // a quiet tick neither breaks nor extends a run
+    if (!m_diverged && m_thisTick.size() == m_lastTick.size()) {
+        // The whole tick repeats the last one.
+        m_lastRepeat = m_held.back();
+        m_held.clear();
+        if (++m_repeats >= MaxHeldRepeats) WriteCount();
+        return;
+    }
+    if (!m_diverged) WriteHeld();   // a shorter tick
+    m_lastTick = m_thisTick;
+    m_thisTick.clear();
+}
+
+void RepeatCollapser::Add(const LogEntry& entry)
+{
+    if (!m_inTick) {
+        Flush();
+        m_lastTick.clear();   // a line between ticks breaks any run
+        m_write(entry.Text());
+        return;
+    }
+    const std::string key = Key(entry);
+    const size_t at = m_thisTick.size();
+    m_thisTick.push_back(key);
+    if (!m_diverged) {
+        if (at < m_lastTick.size() && m_lastTick[at] == key) {
+            m_held.push_back(entry);
+            return;
+        }
+        m_diverged = true;
+        WriteHeld();
+    }
+    m_write(entry.Text());
+}
+
+void RepeatCollapser::Flush()
+{
+    if (m_repeats > 0) WriteCount();
+}
+
+void RepeatCollapser::WriteHeld()
+{
+    Flush();
+    for (const LogEntry& e : m_held) m_write(e.Text());
+    m_held.clear();
+}
+
+void RepeatCollapser::WriteCount()
+{
+    LogEntry count = m_lastRepeat;
+    const size_t lines = m_lastTick.size();
+    count.message = "(the last " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " repeated " +
+                    std::to_string(m_repeats) + (m_repeats == 1 ? " time)" : " times)");
+    m_write(count.Text());
+    m_repeats = 0;
+}
+
 SimpleLogger::~SimpleLogger()
 {
+    m_collapser.EndTick();
+    m_collapser.Flush();
     if (file.is_open()) {
         file.flush();
         file.close();
@@ -96,8 +179,12 @@ int SimpleLogger::DaysBetween(std::chrono::system_clock::time_point from,
 void SimpleLogger::Log(const std::string& message, const char* sourceFile, int line)
 {
     if (!file.is_open()) throw std::runtime_error("Log file could not be opened.");
-    const std::string text = "[" + CurrentTimestampText() + "] File: " + BaseName(sourceFile) +
-                             ", Line: " + std::to_string(line) + " - " + message;
+    m_collapser.Add(LogEntry{CurrentTimestampText(), BaseName(sourceFile), line, message});
+}
+
+void SimpleLogger::Write(const std::string& text)
+{
+    if (!file.is_open()) return;
     file << text << '\n';
     file.flush();
     DebugOutput(QString::fromLocal8Bit(text.c_str()));
@@ -129,9 +216,36 @@ SimpleLogger& GetLogger(int retentionDays)
     return *slot;
 }
 
+QString EscapeForLog(const QString& text)
+{
+    auto needsEscape = [](QChar c) {
+        const QChar::Category cat = c.category();
+        return cat == QChar::Other_Control || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph;
+    };
+    if (std::none_of(text.begin(), text.end(), needsEscape)) return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (!needsEscape(c)) {
+            out += c;
+            continue;
+        }
+        switch (c.unicode()) {
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        default:
+            out += c.unicode() <= 0xFF ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                                       : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            break;
+        }
+    }
+    return out;
+}
+
 void LogLine(SimpleLogger& logger, const QString& message, const char* file, int line)
 {
-    logger.Log(message.toLocal8Bit().toStdString(), file, line);
+    logger.Log(EscapeForLog(message).toLocal8Bit().toStdString(), file, line);
 }
 
 void TryLogLine(const QString& message, const char* file, int line)
@@ -140,6 +254,22 @@ void TryLogLine(const QString& message, const char* file, int line)
         LogLine(GetLogger(7), message, file, line);
     } catch (...) {
         // The log is a trace, never a reason to stop.
+    }
+}
+
+LogTickScope::LogTickScope()
+{
+    try {
+        GetLogger(7).BeginTick();
+    } catch (...) {
+    }
+}
+
+LogTickScope::~LogTickScope()
+{
+    try {
+        GetLogger(7).EndTick();
+    } catch (...) {
     }
 }
 
@@ -178,7 +308,7 @@ QString LogLevelName(int level)
 
 void LogMessage(int level, const QString& message)
 {
-    DebugOutput(LogTimestamp() + QStringLiteral(" [") + LogLevelName(level) + QStringLiteral("] ") + message);
+    DebugOutput(LogTimestamp() + QStringLiteral(" [") + LogLevelName(level) + QStringLiteral("] ") + EscapeForLog(message));
 }
 
 void SetDebugOutputSink(DebugSink sink) { g_debugSink = sink; }

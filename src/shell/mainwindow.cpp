@@ -32,7 +32,11 @@ TfrmInterface::TfrmInterface(QWidget* parent)
     frmInterface = this;
     BuildWindow();
     ConnectDeviceMenu();
-    Timer1 = new PollTimer(200, [this] { Timer1Timer(); }, this);
+    Timer1 = new PollTimer(200, [this] {
+        // An idle connection logs the same lines every tick; they are collapsed.
+        const LogTickScope tick;
+        Timer1Timer();
+    }, this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     ttMyThread = new PollTimer(2500, [] {}, this);   // never enabled
     ttMyThread->setObjectName(QStringLiteral("ttMyThread"));

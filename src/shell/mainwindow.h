@@ -55,6 +55,7 @@ class TfrmGraph2;
 class QDialog;
 struct ITEM;
 struct VERSION;
+struct SettingsFileDevice;
 
 class TfrmInterface : public QMainWindow, public DeviceLink {
     Q_OBJECT
@@ -87,6 +88,9 @@ public:
     // ---- navigation and help ----------------------------------------------------
     void ListBoxItemClick(TNavEntry* sender);
     void VersionClick(QAction* sender);
+    // A device arrival or a device-menu choice ends the offline model mode:
+    // the offline pages go and the timer connects devices again.
+    void EndOfflineMode();
     void StyleClick();
     void ShowHelp(int index);
     void Help2Click();
@@ -170,6 +174,9 @@ public:
     // Counts the builds of the parameter pages: an editor's result belongs to
     // the page it was opened from.
     int m_pageBuilds = 0;
+    // ---- settings text file --------------------------------------------------------------
+    void Export1Click();
+    void Import1Click();
 
     // ---- device database -------------------------------------------------------------------
     void GetXMLDBVersion();
@@ -310,6 +317,7 @@ protected:
     void EnableMainWindow() override;
     bool IsDoubleHardware() override;
     void OnReadFailure() override;
+    bool DeviceNoticePending() const override { return m_pendingArrival || m_pendingRemoval; }
     void DeviceListChanged() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -336,8 +344,10 @@ private:
     void ApplyFeatureSwitchesToMenus();
     void ApplyPictures();
     void ApplyWindowTitle();
-    void BuildOfflineModelItems(const QStringList& sections, bool* failed);
+    void BuildOfflineModelItems(const QStringList& sections);
     void ApplyStyleOptions();
+    bool SettingsFileBusy() const;
+    SettingsFileDevice SettingsDevice() const;
 
     HotplugMonitor* m_hotplug = nullptr;
     SharedIni m_langIni;

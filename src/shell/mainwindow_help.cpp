@@ -64,7 +64,13 @@ void TfrmInterface::ShowHelp(int index)
 void TfrmInterface::Help2Click()
 {
     const QString path = HelpDocumentPath(ProgramFolder(), IsChinese());
-    if (QFile::exists(path)) Ui().OpenUrl(QUrl::fromLocalFile(path));
+    if (!QFile::exists(path)) return;
+    // Without a desktop program for the document the key would do nothing at all.
+    if (!Ui().OpenUrl(QUrl::fromLocalFile(path)))
+        ShowMessageText(LangText(QStringLiteral("help_open_fail"),
+                                 QStringLiteral("The help document could not be opened: no program to show it "
+                                                "was found on this computer.")),
+                        1);
 }
 
 void TfrmInterface::LoadImageFile(QLabel* imageControl, const QString& relativePath)

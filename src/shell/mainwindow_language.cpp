@@ -225,11 +225,7 @@ void TfrmInterface::ApplyLanguage()
                        TRAVOBUS4, TRAVOBUS5, Receiver1})
         if (a->isChecked()) Label1->setText(a->text());
     // 13. Built once: the offline model list and the calculator start values.
-    if (Version1->actions().size() < 3) {
-        bool failed = false;
-        BuildOfflineModelItems(sections, &failed);
-        if (failed) return;
-    }
+    if (Version1->actions().size() < 3) BuildOfflineModelItems(sections);
     // 14.
     ApplyStyleOptions();
     // 15.

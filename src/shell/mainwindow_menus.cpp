@@ -58,7 +58,7 @@ void TfrmInterface::ApplyWindowTitle()
     setWindowTitle(WindowTitle(IsChinese(), *LangIni(), m_softwareVersion, m_localDatabaseVersion));
 }
 
-void TfrmInterface::BuildOfflineModelItems(const QStringList& sections, bool* failed)
+void TfrmInterface::BuildOfflineModelItems(const QStringList& sections)
 {
     const IniFile& lang = *LangIni();
     const OfflineModelList list = BuildOfflineModelList(lang, sections);
@@ -75,11 +75,8 @@ void TfrmInterface::BuildOfflineModelItems(const QStringList& sections, bool* fa
         connect(action, &QAction::triggered, this, [this, action] { VersionClick(action); });
         ++m_offlineItemCount;
     }
-    if (list.failed) {
-        LOGLINE(QStringLiteral("Section '%1': demo is not a boolean text").arg(list.failedSection));
-        *failed = true;
-        return;
-    }
+    for (const QString& section : list.unreadableDemo)
+        LOGLINE(QStringLiteral("Section '%1': demo is not a boolean text; the model is not offered offline").arg(section));
 
     const auto values = CalculatorStartValues(lang);
     for (int n = 1; n <= CalculatorStartValueCount; ++n) {

@@ -7,6 +7,7 @@
 #include "widgets.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -74,6 +75,21 @@ void TfrmInterface::VersionClick(QAction* sender)
         rbCW->setChecked(true);
     }
     m_switching = false;
+}
+
+void TfrmInterface::EndOfflineMode()
+{
+    if (!Demo1->isChecked()) return;
+    Demo1->setChecked(false);
+    // No offline model stays marked as the one shown.
+    m_versionGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    if (QAction* model = m_versionGroup->checkedAction()) model->setChecked(false);
+    m_versionGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    m_escInfo.ClearDeviceTexts();
+    LoadDeviceDefinition(QString());
+    BuildParameterPages();
+    ListBox1->SetItemIndex(0);
+    ListBoxItemClick(ListBoxItem[1]);
 }
 
 void TfrmInterface::StyleClick() {}

@@ -58,10 +58,11 @@ OfflineModelList BuildOfflineModelList(const IniFile& lang, const QStringList& s
     for (const QString& section : sections) {
         if (section == kCommon) continue;
         bool visible = false;
+        // A section that cannot say whether it is offered offline is not offered;
+        // the sections after it and the rest of the language pass still count.
         if (!ConvertDemoBool(lang.ReadString(section, QStringLiteral("demo"), section), &visible)) {
-            list.failed = true;
-            list.failedSection = section;
-            break;
+            visible = false;
+            list.unreadableDemo << section;
         }
         OfflineModelItem item;
         item.caption = lang.ReadString(section, QStringLiteral("name"), section);

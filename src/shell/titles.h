@@ -29,10 +29,9 @@ struct OfflineModelItem {
 
 struct OfflineModelList {
     std::vector<OfflineModelItem> items;
-    // Set when a section's `demo` is not a boolean text: the items before it
-    // are kept, nothing after it is made, and the rest of the language pass stops.
-    bool failed = false;
-    QString failedSection;
+    // Sections whose `demo` is missing or not a boolean text: their items are
+    // made hidden, and the list goes on with the next section.
+    QStringList unreadableDemo;
 };
 
 // One item per device section, in file order; the options section "common"

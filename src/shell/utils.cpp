@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QLocale>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 int HexDigitValue(char c)
 {
@@ -117,7 +120,7 @@ float ReadSingle(const QString& text)
 {
     double v = 0;
     // "inf" and "nan" read as numbers, and a huge one becomes infinite in single precision.
-    if (!ParseDecimal(text, &v) || !std::isfinite(static_cast<float>(v)))
+    if (!ParseDefinitionDecimal(text, &v) || !std::isfinite(static_cast<float>(v)))
         throw ValueListError(QStringLiteral("'%1' is not a valid number").arg(text).toStdString());
     return static_cast<float>(v);
 }
@@ -258,9 +261,72 @@ bool ParseDecimal(const QString& text, double* value)
     return ok;
 }
 
+bool ParseDefinitionDecimal(const QString& text, double* value)
+{
+    QLocale point = QLocale::c();
+    point.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double v = point.toDouble(text.trimmed(), &ok);
+    if (ok) {
+        if (value) *value = v;
+        return true;
+    }
+    return ParseDecimal(text, value);
+}
+
 QString FormatFixed(double value, int decimals)
 {
-    return QLocale::system().toString(value, 'f', decimals).remove(QLocale::system().groupSeparator());
+    const QLocale locale = QLocale::system();
+    if (!std::isfinite(value) || decimals < 0)
+        return locale.toString(value, 'f', std::max(decimals, 0)).remove(locale.groupSeparator());
+
+    // The rounding works on the shortest decimal form of the number, the one a
+    // user reads, so that 0.25 and 0.15 are halves like 2.5; halves go to even.
+    char buf[64];
+    const auto conv = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+    const std::string sci(buf, conv.ptr);
+    const size_t e = sci.find('e');
+    std::string mantissa = sci.substr(0, e);
+    mantissa.erase(std::remove(mantissa.begin(), mantissa.end(), '.'), mantissa.end());
+    const long point = std::stol(sci.substr(e + 1)) + 1;   // digits before the decimal point
+
+    std::string whole;
+    std::string fraction;
+    const long digits = static_cast<long>(mantissa.size());
+    if (point <= 0) {
+        whole = "0";
+        fraction = std::string(static_cast<size_t>(-point), '0') + mantissa;
+    } else if (point >= digits) {
+        whole = mantissa + std::string(static_cast<size_t>(point - digits), '0');
+    } else {
+        whole = mantissa.substr(0, static_cast<size_t>(point));
+        fraction = mantissa.substr(static_cast<size_t>(point));
+    }
+    const size_t keep = static_cast<size_t>(decimals);
+    std::string kept = whole + fraction.substr(0, std::min(keep, fraction.size()));
+    if (fraction.size() < keep) kept.append(keep - fraction.size(), '0');
+    const std::string rest = fraction.size() > keep ? fraction.substr(keep) : std::string();
+    bool up = false;
+    if (!rest.empty()) {
+        if (rest[0] > '5')
+            up = true;
+        else if (rest[0] == '5')
+            up = rest.find_first_not_of('0', 1) != std::string::npos || (kept.back() - '0') % 2 == 1;
+    }
+    if (up) {
+        size_t i = kept.size();
+        while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+        if (i == 0)
+            kept.insert(kept.begin(), '1');
+        else
+            ++kept[i - 1];
+    }
+    const size_t wholeLength = kept.size() - keep;
+    QString out = QString::fromLatin1(kept.substr(0, wholeLength));
+    if (keep > 0) out += locale.decimalPoint() + QString::fromLatin1(kept.substr(wholeLength));
+    // A number that rounds to zero carries no sign.
+    if (value < 0 && kept.find_first_not_of('0') != std::string::npos) out.prepend(locale.negativeSign());
+    return out;
 }
 
 bool ParseDecimalInt(const QString& text, int* value)

@@ -49,6 +49,13 @@ std::string FormatText(const char* format, ...) __attribute__((format(printf, 1,
 // Decimal numbers in the user's regional format; the C format is accepted too,
 // since the side files are written with a decimal point.
 bool ParseDecimal(const QString& text, double* value);
+// Definition texts (value lists, limits) are written with a decimal point. In
+// a locale whose group separator is a point, "0.125" would read as 125: the
+// point is tried first, without group separators, the user's format after it
+// (option texts made by FormatFixed are in that format).
+bool ParseDefinitionDecimal(const QString& text, double* value);
+// Fixed notation with exactly `decimals` digits after the regional decimal
+// separator and no thousands separator; halves round to even.
 QString FormatFixed(double value, int decimals);
 // Whole decimal integer with optional sign, as the definition texts hold them.
 bool ParseDecimalInt(const QString& text, int* value);

@@ -90,13 +90,30 @@ TEST_F(BlockRead, MorePacketsThanTheBufferHoldsFailTheRead)
     EXPECT_EQ(QByteArray(reinterpret_cast<char*>(memory.data()) + 32, 32), QByteArray(32, '\xEE'));
 }
 
-TEST_F(BlockRead, PageOfAnotherBlockFailsTheRead)
+TEST_F(BlockRead, PagesOfAnotherBlockArePassedOver)
 {
     host.m_protocolA = false;
-    AnswerPagesOf(RegParameterImage);
+    // Every curve page comes after a page of the parameter image, which must
+    // land nowhere: the read goes on and delivers the curve block alone.
+    scripted::Get().onWrite = [](const QByteArray& report) {
+        if (uint8_t(report[2]) != 0x66 || uint8_t(report[4]) != 0x03) return;
+        const uint16_t reg = uint16_t(uint8_t(report[5]) << 8 | uint8_t(report[6]));
+        for (const uint16_t answered : {uint16_t(RegParameterImage), reg}) {
+            QByteArray a = QByteArray::fromHex("66640403");
+            a.append(char(answered >> 8));
+            a.append(char(answered & 0xFF));
+            a.append(char(32));
+            a.append(answered == reg ? Filled(32, reg - RegCurvePoints) : QByteArray(32, '\x77'));
+            AppendModbusCrc(a);
+            scripted::QueueAnswer(a);
+        }
+    };
     std::vector<uint8_t> memory(512, 0xEE);
-    EXPECT_FALSE(host.GetParameter(CmdReadCurvePoints, memory.data(), 256));
-    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(memory.data()), 512), QByteArray(512, '\xEE'));
+    ASSERT_TRUE(host.GetParameter(CmdReadCurvePoints, memory.data(), 256));
+    QByteArray expected;
+    for (int page = 0; page < 8; ++page) expected += Filled(32, page * 16);
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(memory.data()), 256), expected);
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(memory.data()) + 256, 256), QByteArray(256, '\xEE'));
 }
 
 TEST_F(BlockRead, PageReachingPastTheBufferFailsTheRead)

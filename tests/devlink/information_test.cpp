@@ -7,6 +7,7 @@
 #include "support/testsupport.h"
 
 #include "devlink/frames.h"
+#include "shell/logger.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,28 @@ TEST_F(InformationRules, TextsAreCutAtTheFirstNulAndTrimmed)
     EXPECT_EQ(host.m_escInfo.firmware, "V2");
     EXPECT_EQ(host.m_escInfo.hardware, "HW 1");
     EXPECT_TRUE(host.m_escInfo.boot.isEmpty());
+}
+
+QStringList g_debugLines;
+
+TEST_F(InformationRules, DeviceTextsCannotWriteLinesOfTheirOwnIntoTheLog)
+{
+    g_debugLines.clear();
+    SetDebugOutputSink([](const QString& line) { g_debugLines << line; });
+    // Fifteen bytes each: a line end and a forged entry after it.
+    const QByteArray block = Field("V1\r\n[2026-01-0") + Field("HW\x1b[2J") + Field("ROAD\n[FORGED]") + Field("");
+    scripted::StreamPacketsA(scripted::BlockPacketsA(0xA9, CmdGetInfo, block, 0x9A), 0xA9, CmdGetInfo, 0x9A);
+    const QString result = host.GetInformation(1);
+    SetDebugOutputSink(nullptr);
+    ASSERT_EQ(result, QString());
+    EXPECT_EQ(host.m_escInfo.model, "ROAD\n[FORGED]");   // the text itself is kept as the device sent it
+
+    const QStringList lines = g_debugLines.filter("Model: ");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(R"(Model: ROAD\n[FORGED]  Hardware: HW\x1b[2J  Firmware: V1\r\n[2026-01-0)"))
+        << lines[0].toStdString();
+    for (const QString& line : g_debugLines)
+        for (const QChar c : line) EXPECT_GE(c.unicode(), 0x20) << line.toStdString();
 }
 
 TEST_F(InformationRules, ProgramBoxWithFileLibraryReadsItsVersionInProtocolB)

@@ -45,9 +45,31 @@ TEST(ReportDescriptor, TruncatedOrHostileInputIsSafe)
     EXPECT_EQ(Parse({}).input, 0);
     EXPECT_EQ(Parse({0x75}).input, 0);                      // item without its data
     EXPECT_EQ(Parse({0xFE, 0x40}).input, 0);                // long item cut short
-    // A huge size and count must not overflow.
-    const ReportLengths r = Parse({0x77, 0xFF, 0xFF, 0xFF, 0x7F, 0x97, 0xFF, 0xFF, 0xFF, 0x7F, 0x81, 0x02, 0x81, 0x02});
-    EXPECT_GT(r.input, 0);
+}
+
+TEST(ReportDescriptor, AbsurdFieldEndsTheParseKeepingWhatCameBefore)
+{
+    const std::vector<uint8_t> valid = {0x75, 0x08, 0x95, 0x40, 0x81, 0x02};   // 64-byte input
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> field;   // size and count items, then an input item
+    };
+    const Case cases[] = {
+        // 0xFFFFFFFF * 0xFFFFFFFF does not fit even 64 signed bits.
+        {"largest size and count", {0x77, 0xFF, 0xFF, 0xFF, 0xFF, 0x97, 0xFF, 0xFF, 0xFF, 0xFF, 0x81, 0x02}},
+        {"size and count near 2^31", {0x77, 0xFF, 0xFF, 0xFF, 0x7F, 0x97, 0xFF, 0xFF, 0xFF, 0x7F, 0x91, 0x02}},
+        {"small size, huge count", {0x75, 0x08, 0x97, 0x00, 0x00, 0x00, 0x40, 0x81, 0x02}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> d = valid;
+        d.insert(d.end(), c.field.begin(), c.field.end());
+        d.insert(d.end(), {0x75, 0x08, 0x95, 0x10, 0x91, 0x02});   // a 16-byte output after it is not read
+        const ReportLengths r = Parse(d);
+        EXPECT_EQ(r.input, 65) << c.what;
+        EXPECT_EQ(r.output, 0) << c.what;
+    }
+    // The largest field still taken: 2^24 bits.
+    EXPECT_EQ(Parse({0x75, 0x08, 0x97, 0x00, 0x00, 0x20, 0x00, 0x81, 0x02}).input, (1 << 21) + 1);
 }
 
 } // namespace

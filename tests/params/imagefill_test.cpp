@@ -128,6 +128,43 @@ TEST(ImageFill, CurveTablesFollowEachOther)
     EXPECT_EQ(d.layout.m_settingsStart + d.layout.m_settingsLength, c + 512 + 128);
 }
 
+TEST(ImageFill, TrackBarValuesTheBarCannotShowAreAParameterError)
+{
+    const struct {
+        int mode;
+        const char* values;
+        const char* min;
+        const char* max;
+        int device;
+        bool error;
+    } cases[] = {
+        {5, "1-10/0.5", "0", "0", 5, false},
+        {5, "1-10/0.5", "0", "0", 10, false},
+        {5, "1-10/0.5", "0", "0", 0, true},    // below the range: the bar would show 1
+        {5, "1-10/0.5", "0", "0", 11, true},   // above it: the bar would show 10
+        {5, "0-10/2", "0", "0", 4, false},
+        {5, "0-10/2", "0", "0", 3, true},      // between two steps
+        {6, "", "1", "10", 10, false},
+        {6, "", "1", "10", 12, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.values << c.min << "-" << c.max << " value " << c.device);
+        PageRig r;
+        ITEM& it = r.AddItem(c.mode, c.values, c.min);
+        it.max = c.max;
+        r.Build();
+        ASSERT_EQ(r.surface.Kind("eItem0"), ControlKind::TrackBar);
+        TestDevice d = TestDevice::Make("ROAD_ESC", RoadHw);
+        d.SetCount(1);
+        d.SetItem(0, 0, c.device, 0);
+        r.pages.FillParameterToComponent(d.View());
+        EXPECT_EQ(r.pages.m_paramError, c.error);
+        if (!c.error) {
+            EXPECT_DOUBLE_EQ(r.Edit(0).value, c.device);
+        }
+    }
+}
+
 TEST(ImageFill, CountLayout)
 {
     PageRig r;

@@ -1,5 +1,7 @@
 #include "pagerig.h"
 
+#include "params/itemkinds.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -231,6 +233,30 @@ TEST(ImageWrite, RefusedAfterAParameterError)
     const std::vector<uint8_t> image = d.image;
     EXPECT_FALSE(r.pages.FillComponentToParameter(d.View()).ok);
     EXPECT_TRUE(d.image == image);
+}
+
+TEST(ImageWrite, TrackBarWritesTheNumberItsLabelShows)
+{
+    // The device keeps whole numbers; a half step is rounded as the label rounds it.
+    const struct {
+        double position;
+        int written;
+    } cases[] = {{5.5, 6}, {6.5, 6}, {4.5, 4}, {7.0, 7}, {9.5, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        PageRig r;
+        r.AddItem(5, "1-10/0.5");
+        r.Build();
+        TestDevice d = TestDevice::Make("ROAD_ESC", RoadHw);
+        d.SetCount(1);
+        d.SetItem(0, 0, 5, 0);
+        r.pages.FillParameterToComponent(d.View());
+        ASSERT_FALSE(r.pages.m_paramError);
+        r.surface.SetTrackValue("eItem0", c.position);
+        ASSERT_TRUE(r.pages.FillComponentToParameter(d.View()).ok);
+        EXPECT_EQ(d.At(d.layout.m_valuesOffset), c.written);
+        EXPECT_EQ(TrackBarLabel(c.position), QString::number(c.written));
+    }
 }
 
 TEST(ImageWrite, ModeName)

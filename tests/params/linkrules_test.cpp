@@ -166,6 +166,33 @@ TEST(LinkRules, NestedPassesAreBounded)
     EXPECT_GT(r.passes, before);
 }
 
+TEST(LinkRules, WorkOfOneChangeIsBoundedInBreadth)
+{
+    // Twelve items, each with a matching rule setting every other one: each
+    // pass starts eleven more per item, four levels deep, unless the change
+    // as a whole is bounded.
+    constexpr int Items = 12;
+    LinkRig r(Items, Items);
+    for (int k = 0; k < Items; ++k) {
+        QStringList rules;
+        for (int t = 0; t < Items; ++t)
+            if (t != k) rules << QStringLiteral("0,2,%1,0").arg(t);
+        r.Link(k, rules.join('|'));
+    }
+    // A hide rule late in the page still applies once the bound is met.
+    r.Link(Items - 1, r.def.items[Items - 1].link + "|0,0,0,0");
+    r.Select(0, 0);
+    EXPECT_LE(r.surface.changes.size(), ParameterPages::MaxLinkRulesPerChange + ParameterPages::MaxLinkNesting * Items * Items);
+    EXPECT_FALSE(r.C(0).visible);
+
+    // The next change has its own budget: its first pass runs in full.
+    r.C(0).visible = true;
+    r.surface.changes.clear();
+    r.Select(1, 0);
+    EXPECT_FALSE(r.C(0).visible);
+    EXPECT_GT(r.surface.changes.size(), Items);
+}
+
 TEST(LinkRules, NestedPassAppliesTheTargetsRules)
 {
     // Item 2 sets item 1, whose own rule (met earlier in the page) hides item 0.

@@ -1,6 +1,7 @@
 #include "memsurface.h"
 
 #include <algorithm>
+#include <cmath>
 
 MemSurface::Control& MemSurface::Add(const QString& name, ControlKind kind)
 {
@@ -45,6 +46,7 @@ void MemSurface::LoadPlan(const PagePlan& plan)
                 Control& t = Add(it.track->name, ControlKind::TrackBar);
                 t.minimum = it.track->minimum;
                 t.maximum = it.track->maximum;
+                t.step = it.track->frequency;
                 t.value = it.track->value;
                 Add(it.track->valueLabelName, ControlKind::Label).text = it.track->valueLabelText;
             }
@@ -70,10 +72,12 @@ void MemSurface::SetComboItemText(const QString& name, int index, const QString&
     At(name).items[index] = text;
 }
 
-void MemSurface::RemoveLastComboItem(const QString& name)
+void MemSurface::TruncateComboItems(const QString& name, int keep)
 {
     Control& c = At(name);
-    c.items.removeLast();
+    ++truncations;
+    if (keep < 0 || keep >= c.items.size()) return;
+    c.items.resize(keep);
     if (c.index >= c.items.size()) c.index = static_cast<int>(c.items.size()) - 1;
 }
 
@@ -89,7 +93,10 @@ void MemSurface::SetComboIndex(const QString& name, int index)
 void MemSurface::SetTrackValue(const QString& name, double value)
 {
     Control& c = At(name);
-    c.value = std::clamp(value, c.minimum, std::max(c.minimum, c.maximum));
+    // Like the track bar: clamped to its range and moved to the nearest step.
+    double v = std::clamp(value, c.minimum, std::max(c.minimum, c.maximum));
+    if (c.step > 0) v = std::min(c.minimum + std::round((v - c.minimum) / c.step) * c.step, std::max(c.minimum, c.maximum));
+    c.value = v;
 }
 
 void MemSurface::SetSpinRange(const QString& name, double minimum, double maximum)

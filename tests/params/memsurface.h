@@ -22,6 +22,7 @@ public:
         double value = 0;
         double minimum = 0;
         double maximum = 0;
+        double step = 0;   // track bars: positions lie on minimum + n x step
     };
 
     Control& Add(const QString& name, ControlKind kind);
@@ -43,13 +44,15 @@ public:
     QStringList ComboItems(const QString& name) const override { return At(name).items; }
     void SetComboItems(const QString& name, const QStringList& items) override;
     void SetComboItemText(const QString& name, int index, const QString& text) override;
-    void RemoveLastComboItem(const QString& name) override;
+    void TruncateComboItems(const QString& name, int keep) override;
     int ComboIndex(const QString& name) const override { return At(name).index; }
     void SetComboIndex(const QString& name, int index) override;
 
     QString Text(const QString& name) const override { return At(name).text; }
     void SetText(const QString& name, const QString& text) override { At(name).text = text; }
 
+    double TrackMinimum(const QString& name) const override { return At(name).minimum; }
+    double TrackMaximum(const QString& name) const override { return At(name).maximum; }
     double TrackValue(const QString& name) const override { return At(name).value; }
     void SetTrackValue(const QString& name, double value) override;
 
@@ -65,6 +68,7 @@ public:
     // Runs for every index set through the surface, like the window's item change handler.
     std::function<void(const QString&)> onComboChange;
     QStringList changes;   // names of the combos whose handler ran, in order
+    int truncations = 0;
     QStringList infoTexts;
     QString focused;
     std::map<QString, QString> langTexts;

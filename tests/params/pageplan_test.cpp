@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 const PlannedItem& Find(const PlannedPage& page, int k)
@@ -251,6 +253,28 @@ TEST(PagePlan, RpmTable)
 {
     const std::vector<uint8_t> t = RpmTable(1000, 9000);
     for (int i = 0; i < 64; ++i) EXPECT_EQ(t[2 * i] * 256 + t[2 * i + 1], 1000 + 125 * i) << i;
+}
+
+TEST(PagePlan, RpmTableClampsRangesOutsideTheIntRange)
+{
+    constexpr int Lo = std::numeric_limits<int>::min();
+    constexpr int Hi = std::numeric_limits<int>::max();
+    struct Case {
+        int rmin, rmax;
+        int first, second;   // the first two 16-bit points
+    };
+    const Case cases[] = {
+        {Hi, Hi, 0xFFFF, 0xFFFF},   // 2^31 as a float: held at the int maximum, not wrapped
+        {Hi, Lo, 0xFFFF, 0x0000},   // the difference does not fit an int
+        {Lo, Hi, 0x0000, 0x0000},
+        {Lo, Lo, 0x0000, 0x0000},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> t = RpmTable(c.rmin, c.rmax);
+        ASSERT_EQ(t.size(), 128u);
+        EXPECT_EQ(t[0] * 256 + t[1], c.first) << c.rmin << ".." << c.rmax;
+        EXPECT_EQ(t[2] * 256 + t[3], c.second) << c.rmin << ".." << c.rmax;
+    }
 }
 
 TEST(PagePlan, TrackBars)

@@ -1,6 +1,7 @@
 #include "memsurface.h"
 
 #include "params/parampages.h"
+#include "shell/utils.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,20 @@ TEST(ValueCombo, UnitListIsCutToMaxPlusOne)
     r.pages.FillUnitValueCombo(Combo, 1, 2, 2, true, "A");
     EXPECT_EQ(r.surface.At(Combo).items, Split("0A|1A(*)|2A"));
     EXPECT_EQ(r.surface.At(Combo).index, 2);
+    EXPECT_FALSE(r.pages.m_paramError);
+}
+
+TEST(ValueCombo, LongListIsCutInOneStep)
+{
+    // A definition's list of ten thousand entries on a device that allows six.
+    QStringList entries;
+    for (int i = 0; i < MaxValueListEntries; ++i) entries << QString::number(i);
+    Rig r;
+    r.surface.AddCombo(Combo, entries, 0);
+    r.pages.FillValueCombo(Combo, 1, 5, 5, true);
+    EXPECT_EQ(r.surface.At(Combo).items, Split("0|1(*)|2|3|4|5"));
+    EXPECT_EQ(r.surface.At(Combo).index, 5);
+    EXPECT_EQ(r.surface.truncations, 1);
     EXPECT_FALSE(r.pages.m_paramError);
 }
 

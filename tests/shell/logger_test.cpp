@@ -175,6 +175,39 @@ TEST(ProgramLog, LogsFileNotAFolderFailsAndTheNextCallTriesAgain)
     EXPECT_TRUE(lines[0].endsWith(" - now written"));
 }
 
+TEST(ProgramLog, ControlCharactersAreEscaped)
+{
+    struct Case {
+        const char* text;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"plain text", "plain text"},
+        {"one\ntwo", R"(one\ntwo)"},
+        {"cr\rtab\t", R"(cr\rtab\t)"},
+        {"esc\x1b[31m bell\x07 del\x7f", R"(esc\x1b[31m bell\x07 del\x7f)"},
+        {"c1 \xC2\x85 and line sep \xE2\x80\xA8", R"(c1 \x85 and line sep \u2028)"},
+        {"caf\xC3\xA9 \xE4\xB8\xAD", "caf\xC3\xA9 \xE4\xB8\xAD"},   // printable text stays as it is
+    };
+    for (const Case& c : cases) EXPECT_EQ(EscapeForLog(QString::fromUtf8(c.text)), QString::fromUtf8(c.logged)) << c.text;
+
+    // Both logs: one line per entry.
+    TempFolder dir;
+    InFolder in(dir.path());
+    CapturedDebug debug;
+    {
+        SimpleLogger logger(7);
+        LogLine(logger, "model\n[2026-01-01 00:00:00] File: x.cpp, Line: 1 - forged", "info.cpp", 3);
+    }
+    LogMessage(1, "name\r\nforged");
+    const QStringList lines = FileLines(TodaysLog());
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(R"(] File: info.cpp, Line: 3 - model\n[2026-01-01 00:00:00] File: x.cpp, Line: 1 - forged)"))
+        << lines[0].toStdString();
+    ASSERT_EQ(g_debugLines.size(), 2);
+    EXPECT_TRUE(g_debugLines[1].endsWith(R"([INFO] name\r\nforged)"));
+}
+
 TEST(DebugLog, LevelNamesAndMillisecondStamps)
 {
     CapturedDebug debug;
@@ -210,6 +243,105 @@ TEST(DebugLog, LogfileStaysEmpty)
     ASSERT_TRUE(QFileInfo::exists("logfile.txt"));
     EXPECT_EQ(QFileInfo("logfile.txt").size(), 0);
     EXPECT_EQ(g_debugLines.size(), 1);
+}
+
+// ---- repeated poll ticks ------------------------------------------------------
+
+// Each tick's lines as "message" or "message@line"; a tick that starts with
+// "-" logs its lines outside any tick. Stamps count the lines: T1, T2, ...
+std::vector<std::string> Collapse(const std::vector<std::vector<std::string>>& ticks)
+{
+    std::vector<std::string> out;
+    RepeatCollapser c([&](const std::string& text) { out.push_back(text); });
+    int stamp = 0;
+    for (const auto& tick : ticks) {
+        const bool outside = !tick.empty() && tick.front() == "-";
+        if (!outside) c.BeginTick();
+        for (const std::string& l : tick) {
+            if (l == "-") continue;
+            const size_t at = l.find('@');
+            LogEntry e{"T" + std::to_string(++stamp), "tick.cpp", at == std::string::npos ? 1 : std::stoi(l.substr(at + 1)),
+                       l.substr(0, at)};
+            c.Add(e);
+        }
+        if (!outside) c.EndTick();
+    }
+    c.Flush();
+    return out;
+}
+
+std::string Line(int stamp, const std::string& message, int line = 1)
+{
+    return LogEntry{"T" + std::to_string(stamp), "tick.cpp", line, message}.Text();
+}
+
+TEST(ProgramLog, IdenticalTicksCollapseIntoOneLineWithTheirCount)
+{
+    using Ticks = std::vector<std::vector<std::string>>;
+    const struct {
+        const char* what;
+        Ticks ticks;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"five identical ticks", Ticks(5, {"poll", "probe"}),
+         {Line(1, "poll"), Line(2, "probe"), Line(10, "(the last 2 lines repeated 4 times)")}},
+        {"a different tick ends the run and is written whole",
+         {{"poll", "probe"}, {"poll", "probe"}, {"poll", "probe"}, {"poll", "connect"}, {"poll", "connect"}},
+         {Line(1, "poll"), Line(2, "probe"), Line(6, "(the last 2 lines repeated 2 times)"), Line(7, "poll"),
+          Line(8, "connect"), Line(10, "(the last 2 lines repeated 1 time)")}},
+        {"same message from another source line is another line",
+         {{"poll@1"}, {"poll@2"}, {"poll@1"}},
+         {Line(1, "poll"), Line(2, "poll", 2), Line(3, "poll")}},
+        {"a tick that is only the start of the last one is written",
+         {{"poll", "probe"}, {"poll"}, {"poll"}},
+         {Line(1, "poll"), Line(2, "probe"), Line(3, "poll"), Line(4, "(the last 1 line repeated 1 time)")}},
+        {"a longer tick is written whole",
+         {{"poll"}, {"poll", "extra"}},
+         {Line(1, "poll"), Line(2, "poll"), Line(3, "extra")}},
+        {"a line between ticks is kept and breaks the run",
+         {{"poll"}, {"poll"}, {"-", "plugged in"}, {"poll"}, {"poll"}},
+         {Line(1, "poll"), Line(2, "(the last 1 line repeated 1 time)"), Line(3, "plugged in"), Line(4, "poll"),
+          Line(5, "(the last 1 line repeated 1 time)")}},
+        {"quiet ticks neither break nor extend a run",
+         {{"poll"}, {}, {"poll"}, {}},
+         {Line(1, "poll"), Line(2, "(the last 1 line repeated 1 time)")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Collapse(c.ticks), c.lines);
+    }
+}
+
+TEST(ProgramLog, ALongRunOfRepeatsIsCountedAtIntervals)
+{
+    const int ticks = 2 * RepeatCollapser::MaxHeldRepeats + 3;
+    const auto lines = Collapse(std::vector<std::vector<std::string>>(static_cast<size_t>(ticks), {"poll"}));
+    const std::string every = "(the last 1 line repeated " + std::to_string(RepeatCollapser::MaxHeldRepeats) + " times)";
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], Line(1, "poll"));
+    EXPECT_EQ(lines[1], Line(RepeatCollapser::MaxHeldRepeats + 1, every));
+    EXPECT_EQ(lines[2], Line(2 * RepeatCollapser::MaxHeldRepeats + 1, every));
+    EXPECT_EQ(lines[3], Line(ticks, "(the last 1 line repeated 2 times)"));
+}
+
+TEST(ProgramLog, RepeatedTicksReachTheFileCollapsedAndTheCountOnClose)
+{
+    TempFolder dir;
+    InFolder in(dir.path());
+    CapturedDebug debug;
+    {
+        SimpleLogger logger(7);
+        for (int i = 0; i < 50; ++i) {
+            logger.BeginTick();
+            logger.Log("A:false  B:1", "/src/devlink/mainwindow_connection.cpp", 66);
+            logger.EndTick();
+        }
+    }
+    const QStringList lines = FileLines(TodaysLog());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith("File: mainwindow_connection.cpp, Line: 66 - A:false  B:1"));
+    EXPECT_TRUE(lines[1].endsWith("File: mainwindow_connection.cpp, Line: 66 - (the last 1 line repeated 49 times)"));
+    EXPECT_EQ(g_debugLines, lines);
 }
 
 } // namespace

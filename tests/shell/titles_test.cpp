@@ -73,7 +73,7 @@ TEST(OfflineModelList, OneItemPerDeviceSection)
         "[0]\n"        // no demo: the section name is read, "0" hides it
         "[12]\nname=Twelve\n");
     const OfflineModelList list = BuildOfflineModelList(lang, lang.Sections());
-    EXPECT_FALSE(list.failed);
+    EXPECT_TRUE(list.unreadableDemo.isEmpty());
     ASSERT_EQ(list.items.size(), 5u);
     ExpectItem(list.items[0], "Alpha Pro", "Alpha", 3, true);
     ExpectItem(list.items[1], "Beta", "Beta", 4, false);
@@ -82,28 +82,28 @@ TEST(OfflineModelList, OneItemPerDeviceSection)
     ExpectItem(list.items[4], "Twelve", "12", 7, true);
 }
 
-TEST(OfflineModelList, StopsAtASectionWhoseDemoIsNoBoolean)
+TEST(OfflineModelList, ASectionWhoseDemoIsNoBooleanIsHiddenAndTheListGoesOn)
 {
-    const IniFile lang = IniFile::FromBytes("[A]\ndemo=1\n[Bad]\nname=B\n[C]\ndemo=1\n");
+    const IniFile lang = IniFile::FromBytes("[A]\ndemo=1\n[Bad]\nname=B\n[C]\ndemo=1\n[D]\ndemo=yes\n");
     const OfflineModelList list = BuildOfflineModelList(lang, lang.Sections());
-    EXPECT_TRUE(list.failed);
-    EXPECT_EQ(list.failedSection, "Bad");
-    ASSERT_EQ(list.items.size(), 1u);
+    EXPECT_EQ(list.unreadableDemo, (QStringList{"Bad", "D"}));
+    ASSERT_EQ(list.items.size(), 4u);
     ExpectItem(list.items[0], "A", "A", 3, true);
-
-    const IniFile badDemo = IniFile::FromBytes("[A]\ndemo=yes\n");
-    EXPECT_EQ(BuildOfflineModelList(badDemo, badDemo.Sections()).failedSection, "A");
+    ExpectItem(list.items[1], "B", "Bad", 4, false);
+    ExpectItem(list.items[2], "C", "C", 5, true);
+    ExpectItem(list.items[3], "D", "D", 6, false);
 }
 
 TEST(OfflineModelList, OnlyLowerCaseCommonIsTheOptionsSection)
 {
-    // Spelled "Common", the options section is taken for a device section and,
-    // with no demo of its own, stops the list before anything is made.
+    // Spelled "Common", the options section is taken for a device section:
+    // with no demo of its own it becomes a hidden item.
     const IniFile lang = IniFile::FromBytes("[Common]\nengTitle=T\n[A]\ndemo=1\n");
     const OfflineModelList list = BuildOfflineModelList(lang, lang.Sections());
-    EXPECT_TRUE(list.failed);
-    EXPECT_EQ(list.failedSection, "Common");
-    EXPECT_TRUE(list.items.empty());
+    EXPECT_EQ(list.unreadableDemo, QStringList{"Common"});
+    ASSERT_EQ(list.items.size(), 2u);
+    ExpectItem(list.items[0], "Common", "Common", 3, false);
+    ExpectItem(list.items[1], "A", "A", 4, true);
 
     // A skipped "common" uses up no tag.
     const IniFile lower = IniFile::FromBytes("[A]\ndemo=1\n[common]\n[B]\ndemo=1\n");

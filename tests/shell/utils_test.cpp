@@ -158,6 +158,39 @@ TEST(ExpandValueList, RefusesWhatCannotBeExpanded)
     EXPECT_EQ(ExpandValueList("0-9999/1").size(), 10000);   // the largest list allowed
 }
 
+// Value lists and limits are written with a decimal point whatever the
+// user's locale; ctest runs these again with a German locale, whose group
+// separator is the point.
+TEST(ExpandValueList, ThreeDecimalStepsReadWithAPointInEveryLocale)
+{
+    const QStringList eighths = ExpandValueList("0-1/0.125");
+    ASSERT_EQ(eighths.size(), 9);
+    EXPECT_EQ(eighths.front(), Local({"0.0"}).front());
+    EXPECT_EQ(eighths.at(4), Local({"0.5"}).front());
+    EXPECT_EQ(eighths.back(), Local({"1.0"}).front());
+    EXPECT_EQ(ExpandValueList("1.000-2.000/0.500"), Local({"1.0", "1.5", "2.0"}));
+}
+
+TEST(DefinitionDecimals, PointFirstThenTheUsersFormat)
+{
+    const struct {
+        QString text;
+        double value;
+    } cases[] = {
+        {"0.125", 0.125},
+        {"1000.5", 1000.5},
+        {"-2.5", -2.5},
+        {FormatFixed(0.5, 1), 0.5},   // an option text in the user's format
+        {FormatFixed(37.6, 1), 37.6},
+    };
+    for (const auto& c : cases) {
+        double v = 0;
+        EXPECT_TRUE(ParseDefinitionDecimal(c.text, &v)) << c.text.toStdString();
+        EXPECT_DOUBLE_EQ(v, c.value) << c.text.toStdString();
+    }
+    EXPECT_FALSE(ParseDefinitionDecimal("Off", nullptr));
+}
+
 TEST(Bits, TestBitAnyBitNumber)
 {
     struct Case {
@@ -188,6 +221,23 @@ TEST(FormatText, CutAt255Characters)
     const std::string out = FormatText("%s", long300.c_str());
     EXPECT_EQ(out, std::string(255, 'x'));
     EXPECT_EQ(FormatText("%d-%s", 42, "ab"), "42-ab");
+}
+
+TEST(FormatFixed, FixedNotationHalvesToEven)
+{
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {50, 1, "50.0"},       {-2.5, 1, "-2.5"},   {0.25, 1, "0.2"},   {0.35, 1, "0.4"},
+        {0.15, 1, "0.2"},      {0.05, 1, "0.0"},    {2.5, 0, "2"},      {3.5, 0, "4"},
+        {9.96, 1, "10.0"},     {-0.04, 1, "0.0"},   {1234567.0, 1, "1234567.0"},
+        {0.26, 1, "0.3"},      {77, 2, "77.00"},    {0.001, 2, "0.00"}, {12.345, 2, "12.34"},
+    };
+    if (QLocale::system().decimalPoint() != QLatin1String(".")) GTEST_SKIP() << "regional format without a point";
+    for (const Case& c : cases) EXPECT_EQ(FormatFixed(c.value, c.decimals).toStdString(), c.text) << c.value;
 }
 
 } // namespace

@@ -59,7 +59,7 @@ QString RecordingUi::SaveFileName(QWidget*, const QString& caption, const QStrin
 bool RecordingUi::OpenUrl(const QUrl& url)
 {
     shown.push_back({QStringLiteral("url"), url.toString(), QString()});
-    return true;
+    return desktopOpensUrls;
 }
 
 QStringList RecordingUi::Texts(const QString& kind) const

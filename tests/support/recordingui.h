@@ -41,5 +41,6 @@ public:
     // open). Windows without a hook are accepted without running.
     using DialogHook = std::function<void(QDialog*)>;
     std::map<QString, DialogHook> dialogHooks;
+    bool desktopOpensUrls = true;       // false: no desktop program takes the document
     QStringList Texts(const QString& kind) const;
 };

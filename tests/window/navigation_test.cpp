@@ -210,4 +210,13 @@ TEST_F(Navigation, F1KeyReachesHelpWithTheHelpMenuHidden)
 
     EXPECT_EQ(ui.Texts(QStringLiteral("url")),
               QStringList{QUrl::fromLocalFile(SideFolder() + QStringLiteral("help/help.htm")).toString()});
+    EXPECT_TRUE(ui.Texts(QStringLiteral("modal")).isEmpty());
+
+    // No desktop program takes the document: the user is told so.
+    ui.desktopOpensUrls = false;
+    QTest::keyClick(&w, Qt::Key_F1);
+    EXPECT_EQ(ui.Texts(QStringLiteral("url")).size(), 2);
+    EXPECT_EQ(ui.Texts(QStringLiteral("modal")),
+              QStringList{QStringLiteral("The help document could not be opened: no program to show it was found on "
+                                         "this computer.")});
 }

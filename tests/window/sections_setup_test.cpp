@@ -109,6 +109,12 @@ TEST_F(SectionsFixture, ADeviceImageThatDoesNotFitItsDefinitionIsRefused)
         // A current value the list cannot show.
         {"value past the list", "card-other-a",
          [](QByteArray& image, const ImageLayout& l) { image[l.m_valuesOffset + 9] = 4; }},
+        // Governor gains on track bars (P 1-10 in halves, I 1-10): the bar would
+        // show another value, and the next write would send that.
+        {"track-bar value above its range", "card-corvelle-a",
+         [](QByteArray& image, const ImageLayout& l) { image[l.m_valuesOffset + 8] = 12; }},
+        {"track-bar value below its range", "card-corvelle-a",
+         [](QByteArray& image, const ImageLayout& l) { image[l.m_valuesOffset + 7] = 0; }},
         // The count layout follows the count: 41 items where 40 are defined.
         {"count layout above max", "esc-b",
          [](QByteArray& image, const ImageLayout& l) { image[l.m_headerOffset + 1] = 41; }},

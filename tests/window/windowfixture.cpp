@@ -10,6 +10,14 @@
 
 QString ShippedResources() { return QStringLiteral(ESCDESK_RESOURCES); }
 
+std::vector<QByteArray> HostPayloads()
+{
+    std::vector<QByteArray> out;
+    for (const sim::WireReport& r : sim::WireLog())
+        if (r.direction == sim::Direction::HostToDevice) out.push_back(r.report.mid(1));
+    return out;
+}
+
 WindowFixture::WindowFixture()
 {
     SetProgramFolder(m_folder.path());

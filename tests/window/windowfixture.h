@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class WindowFixture : public ::testing::Test {
 protected:
@@ -47,3 +48,5 @@ protected:
 
 // The shipped resources folder of the source tree.
 QString ShippedResources();
+// Host-to-device payloads of the simulator's wire log (report ID dropped).
+std::vector<QByteArray> HostPayloads();

@@ -1,0 +1,3 @@
+target_sources(escdesk_app PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/mainwindow_settingsfile.cpp
+)

@@ -105,6 +105,7 @@ TEST_F(GridEditors, CurveResetAndOneClickWriteExactlyThatTable)
     EXPECT_NE(Box(kThrottleCurve)->text().toLatin1(), old.toLatin1());
     EXPECT_EQ(Box(kThrottleCurve)->text().toLatin1(), Hex(table));
     EXPECT_FALSE(Window().Panel6->isHidden());
+    EXPECT_TRUE(ui.Texts(QStringLiteral("message")).isEmpty());   // this controller holds its curves
     state.tables[kThrottleCurve] = table;
     WriteAndExpectDevice();
 }
@@ -225,4 +226,140 @@ TEST_F(GridEditors, NoEditorOpensWhileTheDeviceFillsThePages)
     box->hide();
     QTest::mouseClick(box, Qt::LeftButton);
     EXPECT_EQ(opened, 1);
+}
+
+TEST_F(GridEditors, ADamagedTableTextOpensOnTheInitialTable)
+{
+    std::vector<int> opened;
+    ui.dialogHooks[QStringLiteral("TfrmGraph")] = [&](QDialog* d) {
+        auto* g = static_cast<TfrmGraph*>(d);
+        opened.assign(g->m_values.begin(), g->m_values.end());
+        EXPECT_EQ(g->m_keyCount, 2);
+        Click(g->btnCancel);
+    };
+    for (const QString& damaged : {QStringLiteral("00FF"), QStringLiteral("ZZ") + QString(510, QLatin1Char('0'))}) {
+        Box(kThrottleCurve)->setText(damaged);
+        opened.clear();
+        PickCustom(kThrottleCurve);
+        ASSERT_EQ(opened.size(), 256u);
+        for (int i = 0; i < 256; ++i) EXPECT_EQ(opened[static_cast<size_t>(i)], i);
+        EXPECT_EQ(Box(kThrottleCurve)->text(), damaged);   // Cancel keeps even a damaged text
+    }
+}
+
+// The marine controller's settings write carries no curve tables.
+TEST_F(SectionsFixture, AnEditTheDeviceCannotHoldIsSaidSo)
+{
+    UseShippedFilesIn(0);
+    ASSERT_TRUE(Connect(QStringLiteral("card-other-a")));
+    const int k = 13;   // governor rpm table, kind 3
+    ASSERT_EQ(Definition().items[k].mode, 3);
+    const QByteArray before = sim::DeviceImage();
+    bool played = false;
+    ui.dialogHooks[QStringLiteral("TfrmAdjust")] = [&](QDialog* d) {
+        auto* a = static_cast<TfrmAdjust*>(d);
+        played = true;
+        EXPECT_EQ(a->m_barCount, 64);
+        EXPECT_GT(a->BarValue(0), 0);   // an entry 0 opens at the lowest rpm
+        EXPECT_EQ(a->BarValue(0), a->Bar(0)->minimum());
+        a->Bar(10)->setValue(a->Bar(10)->maximum() - 20);   // snaps to a multiple of 50
+        EXPECT_EQ(a->BarValue(10) % 50, 0);
+        Click(a->btnOk);
+    };
+    QComboBox* combo = Combo(k);
+    combo->setCurrentIndex(combo->count() - 1);
+    ui.shown.clear();
+    emit combo->activated(combo->count() - 1);
+    ASSERT_TRUE(played);
+    EXPECT_EQ(ui.Texts(QStringLiteral("message")),
+              QStringList{QStringLiteral("This ESC's settings hold no curve tables: the edited table is not written to the ESC.")});
+    // Only the list's entry goes out.
+    ui.shown.clear();
+    Window().btnUpdateClick();
+    const QByteArray after = sim::DeviceImage();
+    qsizetype differing = 0;
+    for (qsizetype i = 0; i < after.size(); ++i) differing += after[i] != before[i];
+    EXPECT_EQ(ui.Texts(QStringLiteral("modal")), QStringList{QStringLiteral("Settings written to the ESC.")});
+    EXPECT_LE(differing, 1);
+}
+
+class PlainCurves : public SectionsFixture {
+protected:
+    void SetUp() override
+    {
+        UseShippedFilesIn(0);
+        ASSERT_TRUE(Connect(QStringLiteral("esc-b-plain")));
+        ASSERT_FALSE(Window().m_advancedCurves);
+        // The expert settings mode shows every curve.
+        Window().clickDetection(Combo(0));
+        Window().SetComboIndex(Combo(0), 2);
+        state = Current(QStringLiteral("esc-b-plain"));
+        state.spec.items[0].value = 2;
+    }
+    void PickCustom(int k)
+    {
+        QComboBox* combo = Combo(k);
+        ASSERT_NE(combo, nullptr) << k;
+        const int last = combo->count() - 1;
+        combo->setCurrentIndex(last);
+        emit combo->activated(last);
+        state.spec.items[static_cast<size_t>(k)].value = static_cast<uint8_t>(last + state.spec.items[static_cast<size_t>(k)].base);
+    }
+    DeviceState state;
+};
+
+TEST_F(PlainCurves, FrequencyPresetAndResetWriteFlatTables)
+{
+    const int throttle = 18;
+    const int brake = 24;
+    ASSERT_EQ(Definition().items[throttle].mode, 12);
+    ASSERT_EQ(Definition().items[brake].ename, QStringLiteral("Brake Frequency Curve"));
+    const QByteArray before = sim::DeviceImage();
+    ui.dialogHooks[QStringLiteral("TfrmGraph2")] = [&](QDialog* d) {
+        auto* g = static_cast<TfrmGraph2*>(d);
+        EXPECT_EQ(g->yLabel[1]->text(), QStringLiteral("32k"));
+        ASSERT_EQ(g->scbSelect->count(), 10);
+        EXPECT_EQ(g->scbSelect->currentIndex(), -1);
+        g->scbSelect->setCurrentIndex(9);   // "32k"
+        emit g->scbSelect->activated(9);
+        Click(g->btnOk);
+    };
+    PickCustom(throttle);
+    EXPECT_EQ(Control<QLineEdit>(QStringLiteral("eItem%1").arg(throttle))->text().toLatin1(), Hex(QByteArray(64, 0x40)));
+    ui.dialogHooks[QStringLiteral("TfrmGraph2")] = [&](QDialog* d) {
+        auto* g = static_cast<TfrmGraph2*>(d);
+        EXPECT_EQ(g->yLabel[1]->text(), QStringLiteral("16k"));
+        EXPECT_EQ(g->scbSelect->itemText(0), QStringLiteral("0.5k"));
+        Click(g->btnInit);
+        Click(g->btnOk);
+    };
+    PickCustom(brake);
+    EXPECT_EQ(Control<QLineEdit>(QStringLiteral("eItem%1").arg(brake))->text().toLatin1(), Hex(QByteArray(64, 0x01)));
+
+    state.tables[throttle] = QByteArray(64, 0x40);
+    state.tables[brake] = QByteArray(64, 0x01);
+    ui.shown.clear();
+    Window().btnUpdateClick();
+    EXPECT_EQ(Hex(sim::DeviceImage()), Hex(ExpectedImage(state, before)));
+    EXPECT_EQ(sim::DeviceCurvePoints(), sim::DefaultCurvePoints());   // no key points travel
+}
+
+TEST_F(PlainCurves, NoEditorOpensDuringASettingsModeRebuild)
+{
+    const QByteArray before = sim::DeviceImage();
+    for (int k : {17, 18, 23, 24}) {
+        auto& item = state.spec.items[static_cast<size_t>(k)];
+        item.value = static_cast<uint8_t>(Combo(k)->count() - 1 + item.base);
+    }
+    sim::SetDeviceImage(ExpectedImage(state, before));
+    ui.shown.clear();
+    ASSERT_TRUE(Reconnect());
+    const int builds = Window().m_pageBuilds;
+    Window().clickDetection(Combo(0));
+    Window().SetComboIndex(Combo(0), 1);
+    EXPECT_GT(Window().m_pageBuilds, builds);
+    Window().clickDetection(Combo(0));
+    Window().SetComboIndex(Combo(0), 2);
+    EXPECT_EQ(Combo(18)->currentIndex(), Combo(18)->count() - 1);
+    EXPECT_TRUE(ui.Texts(QStringLiteral("modal")).isEmpty());
 }

@@ -363,3 +363,44 @@ TEST_F(PlainCurves, NoEditorOpensDuringASettingsModeRebuild)
     EXPECT_EQ(Combo(18)->currentIndex(), Combo(18)->count() - 1);
     EXPECT_TRUE(ui.Texts(QStringLiteral("modal")).isEmpty());
 }
+
+TEST_F(GridEditors, DraggingAKeyPointMovesItBetweenItsNeighbours)
+{
+    ui.dialogHooks[QStringLiteral("TfrmGraph")] = [&](QDialog* d) {
+        auto* g = static_cast<TfrmGraph*>(d);
+        Click(g->btnInit);
+        QTest::mousePress(g->PlotGrid1, Qt::LeftButton, {}, g->GridPoint(128, 128));
+        QTest::mouseMove(g->PlotGrid1, g->GridPoint(100, 50));
+        QTest::mouseRelease(g->PlotGrid1, Qt::LeftButton, {}, g->GridPoint(100, 50));
+        EXPECT_EQ(std::vector<int>(g->m_keys.begin(), g->m_keys.begin() + g->m_keyCount), (std::vector<int>{0, 100, 255}));
+        EXPECT_EQ(g->m_values[100], 50);
+        EXPECT_EQ(g->m_values[50], 25);
+        EXPECT_FALSE(g->m_dragging);
+        // Moving on without the button moves nothing but the tip.
+        QTest::mouseMove(g->PlotGrid1, g->GridPoint(200, 10));
+        EXPECT_EQ(g->m_values[100], 50);
+        EXPECT_TRUE(g->Tip()->text().startsWith(QStringLiteral("X: 78%   Y: ")));
+        Click(g->btnOk);
+    };
+    PickCustom(kThrottleCurve);
+    const QByteArray table = QByteArray::fromHex(Box(kThrottleCurve)->text().toLatin1());
+    EXPECT_EQ(static_cast<uint8_t>(table[100]), 50);
+    EXPECT_EQ(static_cast<uint8_t>(table[255]), 255);
+}
+
+TEST_F(GridEditors, SnapshotModeLeavesTheEditorOpenAndWritesNothing)
+{
+    TfrmInterface& w = Window();
+    w.m_snapshotMode = true;
+    const QString text = Box(kThrottleCurve)->text();
+    w.itemClick(Box(kThrottleCurve));
+    ASSERT_NE(w.m_graphForm, nullptr);
+    EXPECT_TRUE(w.m_graphForm->isVisible());
+    EXPECT_TRUE(w.Panel6->isHidden());
+    EXPECT_TRUE(ui.Texts(QStringLiteral("modal")).isEmpty());
+    EXPECT_EQ(Box(kThrottleCurve)->text(), text);
+    // The report frees it and puts the help panel back.
+    delete w.m_graphForm;
+    w.m_graphForm = nullptr;
+    w.m_snapshotMode = false;
+}

@@ -8,10 +8,13 @@
 #include "curves/frmgraph.h"
 #include "curves/plotgridwidget.h"
 #include "params/definition.h"
+#include "shell/logger.h"
 #include "sim/simcontrol.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -403,4 +406,44 @@ TEST_F(GridEditors, SnapshotModeLeavesTheEditorOpenAndWritesNothing)
     delete w.m_graphForm;
     w.m_graphForm = nullptr;
     w.m_snapshotMode = false;
+}
+
+// An rpm table whose linked lists give no range keeps its editor closed.
+TEST_F(SectionsFixture, AnRpmTableWithoutARangeStaysClosed)
+{
+    const struct {
+        const char* links;
+        const char* why;
+    } cases[] = {{"item22_minlink=77\n", "names no list"}, {"item22_maxlink=19\n", "is empty"},
+                 {"item22_minlink=first\n", "names no list"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.links);
+        window.reset();
+        sim::Reset();
+        UseShippedFilesIn(0);
+        EditLangIni([&c](QByteArray& text) {
+            const qsizetype at = text.indexOf("item22_locklink=30\n");
+            ASSERT_GE(at, 0);
+            text.insert(at, c.links);
+        });
+        ASSERT_TRUE(Connect(QStringLiteral("card-road-a")));
+        ui.dialogHooks[QStringLiteral("TfrmGraph")] = [](QDialog* d) { static_cast<TfrmGraph*>(d)->btnOk->click(); };
+        ui.shown.clear();
+        auto* box = Control<QLineEdit>(QStringLiteral("eItem21"));
+        ASSERT_NE(box, nullptr);
+        const QString before = box->text();
+        QComboBox* combo = Combo(21);
+        combo->setCurrentIndex(combo->count() - 1);
+        emit combo->activated(combo->count() - 1);
+        EXPECT_TRUE(ui.Texts(QStringLiteral("modal")).isEmpty());
+        EXPECT_EQ(box->text(), before);
+        FlushLog();
+        QByteArray log;
+        for (const QFileInfo& file : QDir(QStringLiteral("logs")).entryInfoList(QDir::Files)) {
+            QFile lf(file.filePath());
+            if (lf.open(QIODevice::ReadOnly)) log += lf.readAll();
+        }
+        const QByteArray last = log.trimmed().split('\n').last();
+        EXPECT_TRUE(last.contains("the editor stays closed") && last.contains(c.why)) << last.toStdString();
+    }
 }

@@ -1,7 +1,5 @@
 #include "keypoints.h"
 
-#include "shell/utils.h"
-
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -30,11 +28,6 @@ int Stored(double v)
 int Clamp255(int v)
 {
     return std::clamp(v, 0, 255);
-}
-
-int RoundEven(double v)
-{
-    return static_cast<int>(std::nearbyint(v));
 }
 
 // Straight segments between consecutive scaled points, then the tail.
@@ -314,110 +307,4 @@ QString PercentMarkText(const KeyPoint& p)
 QString KhzMarkText(const KeyPoint& p)
 {
     return QString::asprintf(" X: %.1f%%, Y: %.1fk", p.x, p.y / 2);
-}
-
-// ---- rpm tables ------------------------------------------------------------------------
-
-std::optional<int> RpmOfEntry(const QString& entry)
-{
-    const qsizetype at = entry.indexOf(QStringLiteral("rpm"));
-    int v = 0;
-    if (at <= 0 || !ParseDecimalInt(entry.left(at), &v)) return std::nullopt;
-    return v;
-}
-
-int ClampLockIndex(int lockIndex)
-{
-    return std::clamp(lockIndex, 2, 64);
-}
-
-int ClampKeyLimit(int maxnode)
-{
-    return std::clamp(maxnode, 0, 64);
-}
-
-float RpmScale(int rpmMin, int rpmMax)
-{
-    return static_cast<float>(rpmMax - rpmMin) / 256.0f;
-}
-
-std::array<int, 64> DecodeRpmTable(const QByteArray& table, int rpmMin, int rpmMax, int lockIndex)
-{
-    std::array<int, 64> out{};
-    const float scale = RpmScale(rpmMin, rpmMax);
-    for (int u = 0; u < 64; ++u) {
-        int v = 0;
-        if (2 * u + 1 < table.size())
-            v = (static_cast<uint8_t>(table.at(2 * u)) << 8) | static_cast<uint8_t>(table.at(2 * u + 1));
-        int value = scale > 0 ? RoundEven(static_cast<float>(v - rpmMin) / scale) : 0;
-        if (u >= lockIndex - 1) value = 255;
-        if (value < 0 || u == 0) value = 0;
-        out[static_cast<size_t>(u)] = value;
-    }
-    return out;
-}
-
-QByteArray EncodeRpmTable(std::span<const int> values, int rpmMin, int rpmMax)
-{
-    QByteArray out(128, '\0');
-    const float scale = RpmScale(rpmMin, rpmMax);
-    for (int u = 0; u < 64; ++u) {
-        const int plotted = static_cast<size_t>(u) < values.size() ? values[static_cast<size_t>(u)] : 0;
-        int v = static_cast<int>(std::trunc(static_cast<float>(plotted) * scale + static_cast<float>(rpmMin)));
-        if (u == 63) v = rpmMax;
-        v = std::clamp(v, 0, 65535);
-        out[2 * u] = static_cast<char>(v >> 8);
-        out[2 * u + 1] = static_cast<char>(v & 0xFF);
-    }
-    return out;
-}
-
-// ---- frequency tables ------------------------------------------------------------------
-
-FrequencyRange FrequencyRangeFor(bool brake, const QByteArray& hardware)
-{
-    const FrequencyChartLimits l = FrequencyLimitsFor(brake, hardware);
-    return {l.yMin, l.yMax};
-}
-
-std::array<int, 64> DecodeFrequencyTable(const QByteArray& table, bool brake)
-{
-    std::array<int, 64> out{};
-    for (int i = 0; i < 64 && i < table.size(); ++i) {
-        const int b = static_cast<uint8_t>(table.at(i));
-        out[static_cast<size_t>(i)] = brake ? b * 8 : (b / 2) * 8;
-    }
-    return out;
-}
-
-QByteArray EncodeFrequencyTable(std::span<const int> values, bool brake)
-{
-    QByteArray out(64, '\0');
-    for (int i = 0; i < 64 && static_cast<size_t>(i) < values.size(); ++i) {
-        const int v = std::max(values[static_cast<size_t>(i)], 0);
-        out[i] = static_cast<char>(Clamp255(brake ? v / 8 : (v / 8) * 2));
-    }
-    return out;
-}
-
-// ---- plot-grid segments ----------------------------------------------------------------
-
-void InterpolateSegments(std::span<int> values, std::span<const int> keys, bool monotone)
-{
-    const int size = static_cast<int>(values.size());
-    for (size_t i = 1; i < keys.size(); ++i) {
-        const int a = keys[i - 1];
-        const int b = keys[i];
-        if (a < 0 || b < 0 || a >= size || b >= size) continue;
-        int& va = values[static_cast<size_t>(a)];
-        int& vb = values[static_cast<size_t>(b)];
-        if (monotone && vb < va) vb = va;
-        if (vb != va && b != a) {
-            const float slope = static_cast<float>(vb - va) / static_cast<float>(b - a);
-            for (int j = a + 1; j < b; ++j)
-                values[static_cast<size_t>(j)] = RoundEven(static_cast<float>(j - a) * slope + static_cast<float>(va));
-        } else {
-            for (int j = a + 1; j < b; ++j) values[static_cast<size_t>(j)] = vb;
-        }
-    }
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The rules of the key-point chart editors without widgets: where key points
-// live in the 256-byte curve point block, the tables made from them, the
-// point edits (drag, steps, add, delete), and the value conversions of the
-// rpm and frequency tables that the plot grids edit.
+// live in the 256-byte curve point block, the tables made from them, and the
+// point edits (drag, steps, add, delete).
 
 #include <QByteArray>
 #include <QString>
@@ -113,39 +112,3 @@ QString KhzAxisLabel(int yUnits);
 // The point marks of the two charts.
 QString PercentMarkText(const KeyPoint& p);
 QString KhzMarkText(const KeyPoint& p);
-
-// ---- rpm tables (kind 9) ---------------------------------------------------------------
-
-// The integer written directly before "rpm" in a list entry ("5000rpm(*)").
-std::optional<int> RpmOfEntry(const QString& entry);
-// Lock indexes from 2 to 64 and at most 64 key points: the plot grid's key
-// array holds 64.
-int ClampLockIndex(int lockIndex);
-int ClampKeyLimit(int maxnode);
-// Device rpm per plotted value step: (max - min) / 256 in single precision.
-float RpmScale(int rpmMin, int rpmMax);
-// Plotted values 0..255 of the 64 big-endian entries; from lockIndex - 1 on
-// the top, entry 0 and negatives at the bottom. A table shorter than 128
-// bytes reads as zeros where it ends.
-std::array<int, 64> DecodeRpmTable(const QByteArray& table, int rpmMin, int rpmMax, int lockIndex);
-// The 128-byte table of plotted values; entries within 0..65535 and entry 63
-// always the maximum.
-QByteArray EncodeRpmTable(std::span<const int> values, int rpmMin, int rpmMax);
-
-// ---- frequency tables (kind 12 on the plot grid) ---------------------------------------
-
-struct FrequencyRange {
-    int lowest = 2;
-    int highest = 64;
-};
-FrequencyRange FrequencyRangeFor(bool brake, const QByteArray& hardware);
-// Plotted values of the 64 bytes: 8 per table step (0.5 kHz brake, 1 kHz else).
-std::array<int, 64> DecodeFrequencyTable(const QByteArray& table, bool brake);
-QByteArray EncodeFrequencyTable(std::span<const int> values, bool brake);
-
-// ---- plot-grid segments ----------------------------------------------------------------
-
-// Straight segments between the key indexes (single-precision slope, halves
-// to even); a segment of two equal ends is flat. Monotone: a key below the
-// one before it is first raised to it, so the table never falls.
-void InterpolateSegments(std::span<int> values, std::span<const int> keys, bool monotone);

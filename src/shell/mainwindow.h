@@ -174,6 +174,7 @@ public:
     // Counts the builds of the parameter pages: an editor's result belongs to
     // the page it was opened from.
     int m_pageBuilds = 0;
+
     // ---- settings text file --------------------------------------------------------------
     void Export1Click();
     void Import1Click();
@@ -182,6 +183,19 @@ public:
     void GetXMLDBVersion();
     void FindDeviceDatabase();
     void SearchFirmwareList();
+
+    // ---- firmware programming ------------------------------------------------------------
+    // Programs `version` of the connected device from its database; "" on
+    // success, else the English failure text. channelCaption is "0" for the
+    // firmware page.
+    QString ProgramFirmware(const QString& version, const QString& channelCaption);
+    void btnUpgradeClick();
+    // Programs the version selected in cbFirmware and shows the outcome.
+    bool UpgradeSelectedFirmware();
+    // The hardware is listed in newHv: it must be powered on again after an upgrade.
+    bool NeedsPowerCycle() const;
+    // The nonce text of the firmware containers (option firmwareNonce).
+    QByteArray FirmwareNonceText() const;
 
     // ---- device menu ------------------------------------------------------------------------
     void DeviceMenuClick(QAction* item);
@@ -332,6 +346,7 @@ private:
     void BuildPlannedPage(const PlannedPage& page);
     void ApplyNavigationEntries();
     void WireItemControl(QWidget* control);
+    void WireHelpBoxes();
     void BuildWindow();
     void ConnectDeviceMenu();
     void ConnectReceiverTool();

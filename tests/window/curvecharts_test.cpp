@@ -446,3 +446,44 @@ TEST_F(CurveCharts, RoadBoostCurveLocksOnAnItemWithAUsableIndex)
     EXPECT_EQ(lock->currentIndex(), 48);
     EXPECT_TRUE(lock->itemText(48).endsWith(QStringLiteral("(*)")));
 }
+
+TEST_F(CurveCharts, DraggingAFrequencyPointKeepsItWithinTheFrequencyRange)
+{
+    ConnectExpert();
+    ui.dialogHooks[QStringLiteral("frmCurve64")] = [&](QDialog* d) {
+        auto* e = qobject_cast<TfrmCurve64*>(d);
+        const QPoint from = e->Chart1->PixelOf(e->Points()[1]).toPoint();
+        const QPoint below = e->Chart1->PixelOf({50, 0}).toPoint() + QPoint(0, 20);
+        const QPoint above = e->Chart1->PixelOf({50, 80}).toPoint();
+        QTest::mousePress(e->Chart1, Qt::LeftButton, {}, from);
+        QTest::mouseMove(e->Chart1, below);
+        EXPECT_DOUBLE_EQ(e->Points()[1].y, 2);    // 1 kHz, the lowest
+        QTest::mouseMove(e->Chart1, above);
+        EXPECT_DOUBLE_EQ(e->Points()[1].y, 64);   // 32 kHz, the highest
+        QTest::mouseRelease(e->Chart1, Qt::LeftButton, {}, above);
+        EXPECT_EQ(e->YTrackBar->value(), 20);     // the top of the bar
+        // A press far from every point starts no drag.
+        QTest::mousePress(e->Chart1, Qt::LeftButton, {}, e->Chart1->PixelOf({30, 40}).toPoint());
+        QTest::mouseMove(e->Chart1, below);
+        EXPECT_EQ(e->m_selected, 1);
+        EXPECT_DOUBLE_EQ(e->Points()[1].y, 64);
+        Click(e->BtnCancel);
+    };
+    PickCustom(DriveFrequency);
+}
+
+TEST_F(CurveCharts, SnapshotModeLeavesTheEditorOpenAndWritesNothing)
+{
+    ConnectExpert();
+    const QString text = TableText(ThrottleCurve);
+    TfrmInterface& w = Window();
+    w.m_snapshotMode = true;
+    PickCustom(ThrottleCurve);
+    ASSERT_NE(w.m_curve256Form, nullptr);
+    EXPECT_TRUE(w.m_curve256Form->isVisible());
+    EXPECT_EQ(w.m_curve256Form->Points().size(), 4u);
+    EXPECT_EQ(TableText(ThrottleCurve), text);
+    delete w.m_curve256Form;
+    w.m_curve256Form = nullptr;
+    w.m_snapshotMode = false;
+}

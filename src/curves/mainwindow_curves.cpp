@@ -100,8 +100,3 @@ void TfrmInterface::RestoreHelpPanel()
     Panel6->show();
     web->move(800, web->y());
 }
-
-// The plot grids and the track bars come next; until then the table stays.
-bool TfrmInterface::OpenGraphEditor(int, const ITEM&, QByteArray&) { return false; }
-bool TfrmInterface::OpenGraph2Editor(int, const ITEM&, QByteArray&) { return false; }
-bool TfrmInterface::OpenAdjustEditor(int, const ITEM&, QByteArray&) { return false; }

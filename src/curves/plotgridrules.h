@@ -14,23 +14,23 @@ struct PlotGrid {
     static constexpr int GridWidth = 544;
     static constexpr int GridHeight = 286;
 
-    std::array<int, 256> values{};
-    std::array<int, MaxKeys> keys{0, 255};
-    int keyCount = 2;
-    float xStep = 2.0f;
-    float valueScale = 1.0f;
-    float valueOffset = 0.0f;
-    int keyLimit = 16;
-    int lockIndex = 0;
-    int selectedKey = 0;
-    bool dragging = false;
+    std::array<int, 256> m_values{};
+    std::array<int, MaxKeys> m_keys{0, 255};
+    int m_keyCount = 2;
+    float m_xStep = 2.0f;
+    float m_valueScale = 1.0f;
+    float m_valueOffset = 0.0f;
+    int m_keyLimit = 16;
+    int m_lockIndex = 0;
+    int m_selectedKey = 0;
+    bool m_dragging = false;
 
     // The table kind is told by the last key point.
-    bool Table64() const { return keyCount > 0 && keys[static_cast<size_t>(keyCount - 1)] == 63; }
+    bool Table64() const { return m_keyCount > 0 && m_keys[static_cast<size_t>(m_keyCount - 1)] == 63; }
     int Tolerance() const { return Table64() ? 4 : 8; }
-    int LastKey() const { return keys[static_cast<size_t>(keyCount - 1)]; }
-    int Value(int index) const { return values[static_cast<size_t>(index)]; }
-    int KeyValue(int pos) const { return values[static_cast<size_t>(keys[static_cast<size_t>(pos)])]; }
+    int LastKey() const { return m_keys[static_cast<size_t>(m_keyCount - 1)]; }
+    int Value(int index) const { return m_values[static_cast<size_t>(index)]; }
+    int KeyValue(int pos) const { return m_values[static_cast<size_t>(m_keys[static_cast<size_t>(pos)])]; }
 };
 
 enum class PlotButton { Left, Right, Other };
@@ -42,11 +42,11 @@ int PlotIndexAt(double x, bool table64);
 int PlotValueAt(double y, int gridHeight);
 int FrequencyValueAt(double y, int gridHeight);
 // Where index i and value v are drawn.
-inline double PlotX(const PlotGrid& g, int i) { return 16.0 + i * static_cast<double>(g.xStep); }
+inline double PlotX(const PlotGrid& g, int i) { return 16.0 + i * static_cast<double>(g.m_xStep); }
 inline double PlotY(int v) { return 271.0 - v; }
 
 // ---- the table between key points -----------------------------------------------------
-// Straight segments between consecutive keys (single-precision slope, halves
+// Straight segments between consecutive m_keys (single-precision slope, halves
 // to even). `monotone`: a key below the one before it is raised first.
 void InterpolateSegments(PlotGrid& g, bool monotone);
 
@@ -69,7 +69,7 @@ QString FrequencyTipText(const PlotGrid& g, int p, int r);
 QStringList FrequencyPresetEntries(bool brake);
 
 // ---- tables in and out ---------------------------------------------------------------
-// 256-point curve: values from the bytes and the key points recovered from
+// 256-point curve: m_values from the bytes and the key points recovered from
 // the longest straight runs.
 void LoadCurve256(PlotGrid& g, const QByteArray& table);
 QByteArray SaveCurve256(const PlotGrid& g);

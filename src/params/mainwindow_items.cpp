@@ -54,7 +54,7 @@ bool TfrmInterface::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress:
         if (qobject_cast<QComboBox*>(w) || qobject_cast<TTrackBar*>(w)) clickDetection(w);
         // A curve item's table box, once a link rule shows it, opens its editor.
-        if (auto* box = qobject_cast<QLineEdit*>(w); box && box->isVisible() && IsCurveTableBox(box)) {
+        if (auto* box = qobject_cast<QLineEdit*>(w); box && !box->isHidden() && IsCurveTableBox(box)) {
             itemClick(box);
             return true;
         }

@@ -163,6 +163,8 @@ public:
     bool RunCurveEditor(QDialog* editor);
     // After a modal run: the help panel back and the browser at its place.
     void RestoreHelpPanel();
+    template <class Form>
+    void CloseGridEditor(Form* form, Form*& member);
     // Button text of section common, for the editors.
     QString CurveButtonText(const QString& key, const QString& def) const { return LangText(key, def); }
     TfrmCurve256* m_curve256Form = nullptr;

@@ -9,10 +9,10 @@
 
 namespace {
 
-std::vector<int> Keys(const PlotGrid& g) { return {g.keys.begin(), g.keys.begin() + g.keyCount}; }
+std::vector<int> Keys(const PlotGrid& g) { return {g.m_keys.begin(), g.m_keys.begin() + g.m_keyCount}; }
 std::vector<int> Values(const PlotGrid& g, int from, int to)
 {
-    return {g.values.begin() + from, g.values.begin() + to + 1};
+    return {g.m_values.begin() + from, g.m_values.begin() + to + 1};
 }
 
 PlotGrid Identity256()
@@ -26,11 +26,11 @@ PlotGrid Identity256()
 PlotGrid Curve(std::initializer_list<std::pair<int, int>> points, int limit = 16)
 {
     PlotGrid g;
-    g.keyLimit = limit;
-    g.keyCount = 0;
+    g.m_keyLimit = limit;
+    g.m_keyCount = 0;
     for (auto [k, v] : points) {
-        g.keys[static_cast<size_t>(g.keyCount++)] = k;
-        g.values[static_cast<size_t>(k)] = v;
+        g.m_keys[static_cast<size_t>(g.m_keyCount++)] = k;
+        g.m_values[static_cast<size_t>(k)] = v;
     }
     InterpolateSegments(g, true);
     return g;
@@ -40,7 +40,7 @@ PlotGrid RpmGrid(int lock)
 {
     QByteArray table(128, '\0');
     PlotGrid g;
-    g.keyLimit = 64;
+    g.m_keyLimit = 64;
     LoadRpmTable(g, table, 1000, 9000, lock);
     return g;
 }
@@ -74,12 +74,12 @@ TEST(PlotGridPixels, ValueOfTheMouseY)
 TEST(PlotGridInterpolation, StraightSegmentsHalvesToEven)
 {
     PlotGrid g;
-    g.keys = {0, 4, 8, 8, 12};
-    g.keyCount = 5;
-    g.values[0] = 0;
-    g.values[4] = 10;    // slope 2.5: 2.5 -> 2, 5, 7.5 -> 8
-    g.values[8] = 4;     // falls
-    g.values[12] = 20;   // a key twice on index 8 is a segment of length 0
+    g.m_keys = {0, 4, 8, 8, 12};
+    g.m_keyCount = 5;
+    g.m_values[0] = 0;
+    g.m_values[4] = 10;    // slope 2.5: 2.5 -> 2, 5, 7.5 -> 8
+    g.m_values[8] = 4;     // falls
+    g.m_values[12] = 20;   // a key twice on index 8 is a segment of length 0
     PlotGrid free = g;
     InterpolateSegments(g, true);
     EXPECT_EQ(Values(g, 0, 8), (std::vector<int>{0, 2, 5, 8, 10, 10, 10, 10, 10}));
@@ -105,7 +105,7 @@ TEST(PlotGridCurve, LeftClickOnAKeyColumnSetsItsHeightAndInsertsElsewhere)
     EXPECT_EQ(Keys(g), (std::vector<int>{0, 100, 255}));
     EXPECT_EQ(g.Value(100), 30);
     EXPECT_EQ(g.Value(50), 15);
-    EXPECT_TRUE(g.dragging);
+    EXPECT_TRUE(g.m_dragging);
     GraphMouseDown(g, PlotButton::Left, 100, 60);
     EXPECT_EQ(Keys(g), (std::vector<int>{0, 100, 255}));
     EXPECT_EQ(g.Value(100), 60);
@@ -116,14 +116,14 @@ TEST(PlotGridCurve, KeyLimitReachedSelectsOnlyANearKeyToTheRight)
     PlotGrid g = Curve({{0, 0}, {10, 10}, {20, 20}, {255, 255}}, 4);
     GraphMouseDown(g, PlotButton::Left, 14, 20);   // key 20 lies 6 to the right, at the clicked height
     EXPECT_EQ(Keys(g), (std::vector<int>{0, 10, 20, 255}));
-    EXPECT_EQ(g.keys[static_cast<size_t>(g.selectedKey)], 20);
-    g.dragging = false;
+    EXPECT_EQ(g.m_keys[static_cast<size_t>(g.m_selectedKey)], 20);
+    g.m_dragging = false;
     PlotGrid far = Curve({{0, 0}, {10, 10}, {20, 20}, {255, 255}}, 4);
     GraphMouseDown(far, PlotButton::Left, 13, 40);   // near enough to the right, but 20 below the click
-    EXPECT_FALSE(far.dragging);
+    EXPECT_FALSE(far.m_dragging);
     EXPECT_EQ(Keys(far), (std::vector<int>{0, 10, 20, 255}));
     GraphMouseDown(far, PlotButton::Left, 12, 20);   // 20 is 8 right of 12: not strictly within
-    EXPECT_FALSE(far.dragging);
+    EXPECT_FALSE(far.m_dragging);
 }
 
 TEST(PlotGridCurve, FirstKeyRaisesLaterKeysAndLastKeyLowersEarlierOnes)
@@ -159,7 +159,7 @@ TEST(PlotGridCurve, RightClickRemovesInnerKeysOnlyAndMiddleClickNothing)
     PlotGrid g = Curve({{0, 0}, {50, 100}, {150, 120}, {255, 255}});
     const PlotGrid before = g;
     GraphMouseDown(g, PlotButton::Other, 50, 200);
-    EXPECT_EQ(g.values, before.values);
+    EXPECT_EQ(g.m_values, before.m_values);
     EXPECT_EQ(Keys(g), Keys(before));
     GraphMouseDown(g, PlotButton::Right, 0, 0);
     GraphMouseDown(g, PlotButton::Right, 255, 255);
@@ -173,23 +173,23 @@ TEST(PlotGridCurve, MoreThanSixteenKeysCannotBeRemoved)
 {
     // 17 keys: the curve recovered from a table of 16 bends keeps them all.
     PlotGrid g;
-    g.keyCount = 17;
+    g.m_keyCount = 17;
     for (int i = 0; i < 16; ++i) {
-        g.keys[static_cast<size_t>(i)] = i * 10;
-        g.values[static_cast<size_t>(i * 10)] = i * 10;
+        g.m_keys[static_cast<size_t>(i)] = i * 10;
+        g.m_values[static_cast<size_t>(i * 10)] = i * 10;
     }
-    g.keys[16] = 255;
-    g.values[255] = 255;
+    g.m_keys[16] = 255;
+    g.m_values[255] = 255;
     InterpolateSegments(g, true);
     GraphMouseDown(g, PlotButton::Right, 50, 50);
-    EXPECT_EQ(g.keyCount, 17);
+    EXPECT_EQ(g.m_keyCount, 17);
 }
 
 TEST(PlotGridRpm, ResetRisesToTheLockIndexThenHolds)
 {
     PlotGrid g = RpmGrid(40);
     GraphReset(g);
-    EXPECT_EQ(g.keyCount, 26);
+    EXPECT_EQ(g.m_keyCount, 26);
     std::vector<int> keys{0, 39};
     for (int i = 40; i <= 63; ++i) keys.push_back(i);
     EXPECT_EQ(Keys(g), keys);
@@ -208,9 +208,9 @@ TEST(PlotGridRpm, ResetRisesToTheLockIndexThenHolds)
 TEST(PlotGridRpm, LockedIndexesIgnoreClicksAndDrags)
 {
     PlotGrid g = RpmGrid(40);
-    const auto before = g.values;
+    const auto before = g.m_values;
     GraphMouseDown(g, PlotButton::Left, 45, 10);
-    EXPECT_EQ(g.values, before);
+    EXPECT_EQ(g.m_values, before);
     GraphMouseDown(g, PlotButton::Left, 20, 100);   // every index is a key: sets it
     EXPECT_EQ(g.Value(20), 100);
     EXPECT_EQ(g.Value(21), 100);   // raised up to it
@@ -223,12 +223,12 @@ TEST(PlotGridRpm, RightClickAndResetMakeRoomForInsertion)
 {
     PlotGrid g = RpmGrid(40);
     GraphMouseDown(g, PlotButton::Right, 45, 255);   // past the lock: not removed
-    EXPECT_EQ(g.keyCount, 64);
+    EXPECT_EQ(g.m_keyCount, 64);
     GraphMouseDown(g, PlotButton::Right, 10, 0);
-    EXPECT_EQ(g.keyCount, 63);
+    EXPECT_EQ(g.m_keyCount, 63);
     GraphMouseDown(g, PlotButton::Left, 10, 0);
-    EXPECT_EQ(g.keyCount, 64);
-    EXPECT_EQ(g.keys[10], 10);
+    EXPECT_EQ(g.m_keyCount, 64);
+    EXPECT_EQ(g.m_keys[10], 10);
 }
 
 TEST(PlotGridRpm, TablesInAndOut)
@@ -249,7 +249,7 @@ TEST(PlotGridRpm, TablesInAndOut)
     EXPECT_EQ(Values(g, 0, 5), (std::vector<int>{0, 32, 1, 0, 0, 1888}));
     EXPECT_EQ(g.Value(38), 0);
     EXPECT_EQ(g.Value(39), 255);
-    EXPECT_EQ(g.keyCount, 64);
+    EXPECT_EQ(g.m_keyCount, 64);
     const QByteArray out = SaveRpmTable(g, 1000, 9000);
     auto entry = [&out](int u) { return (static_cast<uint8_t>(out[2 * u]) << 8) | static_cast<uint8_t>(out[2 * u + 1]); };
     EXPECT_EQ(entry(0), 1000);
@@ -264,9 +264,9 @@ TEST(PlotGridRpm, LockIndexOutsideTheRangeIsClamped)
     for (int lock : {-5, 0, 1, 65, 300}) {
         PlotGrid g = RpmGrid(lock);
         GraphReset(g);
-        EXPECT_GE(g.lockIndex, 2);
-        EXPECT_LE(g.lockIndex, 64);
-        EXPECT_LE(g.keyCount, PlotGrid::MaxKeys);
+        EXPECT_GE(g.m_lockIndex, 2);
+        EXPECT_LE(g.m_lockIndex, 64);
+        EXPECT_LE(g.m_keyCount, PlotGrid::MaxKeys);
         EXPECT_EQ(g.LastKey(), 63);
     }
 }
@@ -307,14 +307,14 @@ TEST(PlotGridFrequency, TablesInAndOut)
     const QByteArray out = SaveFrequencyTable(g, false);
     EXPECT_EQ(static_cast<uint8_t>(out[30]), 2);   // an odd byte comes back even
     EXPECT_EQ(static_cast<uint8_t>(out[20]), 16);
-    EXPECT_FLOAT_EQ(g.valueScale, 62.0f / 256.0f);
-    EXPECT_EQ(g.valueOffset, 2.0f);
+    EXPECT_FLOAT_EQ(g.m_valueScale, 62.0f / 256.0f);
+    EXPECT_EQ(g.m_valueOffset, 2.0f);
 
     LoadFrequencyTable(g, table, true, false);
     EXPECT_EQ(g.Value(30), 24);
     EXPECT_EQ(static_cast<uint8_t>(SaveFrequencyTable(g, true)[30]), 3);
     LoadFrequencyTable(g, table, false, true);
-    EXPECT_EQ(g.valueOffset, 4.0f);
+    EXPECT_EQ(g.m_valueOffset, 4.0f);
 }
 
 TEST(PlotGridFrequency, ResetAndPresets)
@@ -338,7 +338,7 @@ TEST(PlotGridFrequency, ResetAndPresets)
 TEST(PlotGridFrequency, CurveMayFallAndNothingIsRaised)
 {
     PlotGrid g;
-    g.keyLimit = 64;
+    g.m_keyLimit = 64;
     LoadFrequencyTable(g, QByteArray(64, static_cast<char>(32)), false, false);   // flat at 128
     FrequencyMouseDown(g, PlotButton::Left, 20, 200);
     FrequencyMouseDown(g, PlotButton::Left, 40, 20);

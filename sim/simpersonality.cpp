@@ -170,6 +170,7 @@ UnitSpec ProgramCard()
     u.fourth = "BOOT_C1.4";
     u.header = 0xAB;
     u.address = 'g';
+    u.lastProgramPacketUnanswered = true;
     return u;
 }
 
@@ -204,6 +205,19 @@ UnitSpec CorvelleEsc()
     u.hardware = "CV4_60A";
     u.firmware = "4.1.0";
     u.fourth = "CV4-ID-0001A7F3";   // device identity
+    u.imageA = CorvelleImageA();
+    return u;
+}
+
+// A controller of a family whose firmware travels XORed with a mask made
+// from its identity (the fourth field of its information block).
+UnitSpec MaskedCorvelleEsc()
+{
+    UnitSpec u;
+    u.model = "Corvelle_V3";
+    u.hardware = "CV3_50A";
+    u.firmware = "3.0.1";
+    u.fourth = "CV3-ID-7E5A1C90";   // device identity
     u.imageA = CorvelleImageA();
     return u;
 }
@@ -340,6 +354,7 @@ std::vector<PersonalitySpec> BuildTable()
         CardAdapter(QStringLiteral("card-road-a"), RoadEsc()),
         CardAdapter(QStringLiteral("card-corvelle-a"), CorvelleEsc()),
         CardAdapter(QStringLiteral("card-other-a"), MarineEsc()),
+        CardAdapter(QStringLiteral("card-masked-a"), MaskedCorvelleEsc()),
         CardAdapter(QStringLiteral("card-aero-a"), AeroUnit()),
         CardAdapter(QStringLiteral("card-plain-a"), PlainEsc()),
         {QStringLiteral("esc-b"), LinkVendor, LinkProduct, QStringLiteral("TRAVOBUS link adapter"), true,

@@ -135,7 +135,12 @@ void DeviceLink::RecoverFromReadFailure()
 bool DeviceLink::DeviceWrite(const uint8_t* data, int length, int timeoutMs)
 {
     if (!m_hidDevice) return false;
-    LOGLINE(QStringLiteral("DeviceWrite: ") + Hex(data, std::max(length, 0)));
+    if (m_shownWriteBytes < 0 || m_shownWriteBytes >= length)
+        LOGLINE(QStringLiteral("DeviceWrite: ") + Hex(data, std::max(length, 0)));
+    else
+        LOGLINE(QStringLiteral("DeviceWrite: %1(%2 bytes)")
+                    .arg(m_shownWriteBytes > 0 ? Hex(data, m_shownWriteBytes) + QLatin1Char(' ') : QString())
+                    .arg(length));
     // The payload follows the report ID and must fit the 65-byte report.
     if (length < 0 || length > ReportSize - 1) return false;
     uint8_t report[ReportSize] = {};

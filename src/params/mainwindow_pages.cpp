@@ -54,8 +54,10 @@ public:
     }
     bool IsEnabled(const QString& name) const override
     {
+        // The control's own state: during a set-up the whole window is
+        // disabled, which says nothing about the control.
         QWidget* c = Widget(name);
-        return c && c->isEnabled();
+        return c && !c->testAttribute(Qt::WA_ForceDisabled);
     }
     void SetEnabled(const QString& name, bool enabled) override
     {
@@ -424,7 +426,13 @@ void TfrmInterface::FillParameterToComponent()
         btnUpdate->setEnabled(after.enableWrite);
         btnDefault->setEnabled(after.enableWrite);
         ListBox1->SetItemIndex(after.selectRow);
-        if (after.showEntry > 0) ListBoxItemClick(ListBoxItem[static_cast<size_t>(after.showEntry)]);
+        if (after.showEntry > 0) {
+            TNavEntry* entry = ListBoxItem[static_cast<size_t>(after.showEntry)];
+            ListBoxItemClick(entry);
+            // The list highlights the entry whose page shows (the firmware
+            // page for a unit without parameter pages), or none.
+            ListBox1->SetItemIndex(ListBox1->IndexOf(entry));
+        }
     }
 }
 

@@ -63,9 +63,10 @@ public:
     // change (the outermost pass and all it starts) have applied
     // MaxLinkRulesPerChange rules, no further pass starts: rules that set
     // each other's items would otherwise multiply the work with every level.
+    // The shipped definitions apply a few dozen rules for one change.
     void ApplyLinkedItems(const DeviceView& device);
     static constexpr int MaxLinkNesting = 4;
-    static constexpr int MaxLinkRulesPerChange = 20000;
+    static constexpr int MaxLinkRulesPerChange = 1000;
 
     // The image is inconsistent with the definition: the write is refused.
     bool m_paramError = false;

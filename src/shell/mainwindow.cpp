@@ -148,6 +148,13 @@ void TfrmInterface::changeEvent(QEvent* event)
 
 void TfrmInterface::closeEvent(QCloseEvent* event)
 {
+    // Closing while firmware or settings are on their way would leave the
+    // device half-written: the close is ignored until the transfer ends
+    // (a channel scan, which also holds m_hSending, does not count).
+    if (m_upgrading || (m_hSending && !isScan)) {
+        event->ignore();
+        return;
+    }
     FormDestroy();
     event->accept();
 }

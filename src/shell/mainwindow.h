@@ -184,6 +184,19 @@ public:
     void FindDeviceDatabase();
     void SearchFirmwareList();
 
+    // ---- firmware programming ------------------------------------------------------------
+    // Programs `version` of the connected device from its database; "" on
+    // success, else the English failure text. channelCaption is "0" for the
+    // firmware page.
+    QString ProgramFirmware(const QString& version, const QString& channelCaption);
+    void btnUpgradeClick();
+    // Programs the version selected in cbFirmware and shows the outcome.
+    bool UpgradeSelectedFirmware();
+    // The hardware is listed in newHv: it must be powered on again after an upgrade.
+    bool NeedsPowerCycle() const;
+    // The nonce text of the firmware containers (option firmwareNonce).
+    QByteArray FirmwareNonceText() const;
+
     // ---- device menu ------------------------------------------------------------------------
     void DeviceMenuClick(QAction* item);
     void ClearChannelBoxes();
@@ -333,6 +346,7 @@ private:
     void BuildPlannedPage(const PlannedPage& page);
     void ApplyNavigationEntries();
     void WireItemControl(QWidget* control);
+    void WireHelpBoxes();
     void BuildWindow();
     void ConnectDeviceMenu();
     void ConnectReceiverTool();

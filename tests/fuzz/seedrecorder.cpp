@@ -1,0 +1,131 @@
+// Writes seeds for the fuzz programs from the project's own material:
+//   devicelink/  conversations with every simulated device, one per
+//                operation set, in the layout of linkscript.h
+//   pages/       each lang.ini device section with the parameter image of a
+//                simulated device of that model (zeros when none)
+// Run through the target escdesk_fuzz_seeds; the results are kept in
+// tests/fuzz/corpus/.
+
+#include "linkscript.h"
+#include "pagesfamilies.h"
+
+#include "devlink/clock.h"
+#include "shell/inifile.h"
+#include "sim/simcontrol.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+void WriteSeed(const QString& folder, const QByteArray& bytes)
+{
+    QDir().mkpath(folder);
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+    QFile f(QDir(folder).filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(f.fileName()));
+        std::exit(1);
+    }
+}
+
+void AppendRecord(QByteArray& out, const QByteArray& report, bool more)
+{
+    const QByteArray r = report.left(126);
+    out.append(static_cast<char>(r.size() | (more ? 0x80 : 0)));
+    out.append(r);
+}
+
+// The wire log as answer records: what came before the first write, then
+// what followed each write.
+QByteArray Records()
+{
+    std::vector<std::vector<QByteArray>> groups(1);
+    for (const sim::WireReport& r : sim::WireLog()) {
+        if (r.direction == sim::Direction::HostToDevice)
+            groups.emplace_back();
+        else
+            groups.back().push_back(r.report);
+    }
+    QByteArray out;
+    for (const auto& group : groups) {
+        if (group.empty()) out.append('\0');
+        for (size_t i = 0; i < group.size(); ++i) AppendRecord(out, group[i], i + 1 < group.size());
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <corpus folder> <lang.ini>\n", argv[0]);
+        return 2;
+    }
+    const QString corpus = QString::fromLocal8Bit(argv[1]);
+    const IniFile lang = IniFile::Load(QString::fromLocal8Bit(argv[2]));
+
+    using namespace linkscript;
+    const uint8_t opSets[] = {
+        Information,
+        Information | BlockRead,
+        Information | BlockRead | WriteA,
+        ProtocolB | Information | BlockRead,
+        ProtocolB | Information | WriteB,
+        Receivers,
+        ReceiverTool,
+        Probe,
+    };
+    std::map<QByteArray, QByteArray> images;   // model -> the image a device of that model holds
+    VirtualClock clock;
+    SetClock(&clock);
+    for (const QString& personality : sim::Personalities()) {
+        for (const uint8_t ops : opSets) {
+            sim::Reset();
+            if (!sim::Plug(personality)) continue;
+            const uint8_t options = personality.contains(QLatin1String("link")) ? 4 : 1;   // adapter or controller
+            const LinkParameters p;
+            TestHost host;
+            if (!host.Attach()) continue;
+            sim::ClearWireLog();
+            Prepare(host, ops, options);
+            Run(host, ops, p);
+            QByteArray seed;
+            seed.append(static_cast<char>(ops));
+            seed.append(static_cast<char>(options));
+            seed.append(static_cast<char>(p.smallCapacity));
+            seed.append(static_cast<char>(p.writeALength >> 8)).append(static_cast<char>(p.writeALength));
+            seed.append(static_cast<char>(p.writeBLength >> 8)).append(static_cast<char>(p.writeBLength));
+            seed.append(static_cast<char>(p.command)).append(static_cast<char>(p.channel));
+            seed.append(Records());
+            WriteSeed(corpus + QStringLiteral("/devicelink"), seed);
+            if (!host.m_escInfo.model.isEmpty() && !sim::DeviceImage().isEmpty())
+                images[host.m_escInfo.model] = sim::DeviceImage();
+        }
+    }
+    sim::Reset();
+    SetClock(nullptr);
+
+    // One device section each, as the only section of a small INI text.
+    const QByteArray all = lang.ToBytes();   // comments dropped, CR LF line ends
+    for (const QString& section : lang.Sections()) {
+        if (section == QLatin1String("common")) continue;
+        QByteArray text = "[" + section.toUtf8() + "]\r\n";
+        const qsizetype start = all.indexOf(text);
+        if (start < 0) continue;
+        const qsizetype end = all.indexOf("\r\n[", start + text.size());
+        text = all.mid(start, end < 0 ? -1 : end + 2 - start);
+        const QByteArray model = section.toUtf8();
+        const uint8_t family = static_cast<uint8_t>(pagesfuzz::FamilyIndexOf(model));
+        WriteSeed(corpus + QStringLiteral("/pages"),
+                  text + '\0' + static_cast<char>(family) + images.try_emplace(model).first->second);
+    }
+    return 0;
+}

@@ -174,7 +174,6 @@ public:
     // Counts the builds of the parameter pages: an editor's result belongs to
     // the page it was opened from.
     int m_pageBuilds = 0;
-
     // ---- settings text file --------------------------------------------------------------
     void Export1Click();
     void Import1Click();

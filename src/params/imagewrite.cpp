@@ -103,6 +103,13 @@ private:
 
 } // namespace
 
+bool WriteCarriesCurveTables(const QByteArray& model, const QByteArray& hardware)
+{
+    if (IsAeroUnitModel(model)) return false;
+    const ImageFamily family = FamilyOf(model, hardware);
+    return family == ImageFamily::RoadEsc || family == ImageFamily::Corvelle;
+}
+
 WriteBackResult ParameterPages::FillComponentToParameter(DeviceView device)
 {
     ImageLayout& l = device.layout;
@@ -154,7 +161,6 @@ WriteBackResult ParameterPages::FillComponentToParameter(DeviceView device)
         w.Bytes(int64_t{l.m_settingsStart} + 1, field, QStringLiteral("Mode"));
     };
 
-    const ImageFamily family = FamilyOf(device.model, device.hardware);
     if (IsAeroUnitModel(device.model)) {
         for (int j = 0; j < items && !w.failed(); ++j) {
             if (m_definition.items[static_cast<size_t>(j)].mode == 7 || !s.Has(ComboName(j), ControlKind::Combo))
@@ -162,7 +168,7 @@ WriteBackResult ParameterPages::FillComponentToParameter(DeviceView device)
             const int index = selected(j);
             w.Byte(V + j, index, nameOf(j));
         }
-    } else if (family == ImageFamily::RoadEsc || family == ImageFamily::Corvelle) {
+    } else if (WriteCarriesCurveTables(device.model, device.hardware)) {
         modeRow(true);
         int t256 = 0;
         int t128 = 0;

@@ -45,13 +45,20 @@ std::map<int, QString> StatisticTexts(const QString& personality)
 void SectionsFixture::UseShippedFilesIn(int lang)
 {
     UseShippedFiles();
+    EditLangIni([lang](QByteArray& text) {
+        const qsizetype at = text.indexOf("\nlang=");
+        ASSERT_GE(at, 0);
+        text[at + 6] = static_cast<char>('0' + lang);
+    });
+}
+
+void SectionsFixture::EditLangIni(const std::function<void(QByteArray&)>& edit)
+{
     QFile f(SideFolder() + QStringLiteral("lang.ini"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QByteArray text = f.readAll();
     f.close();
-    const qsizetype at = text.indexOf("\nlang=");
-    ASSERT_GE(at, 0);
-    text[at + 6] = static_cast<char>('0' + lang);
+    edit(text);
     WriteSideFile(QStringLiteral("lang.ini"), text);
 }
 

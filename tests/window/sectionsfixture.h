@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -33,6 +34,8 @@ class SectionsFixture : public WindowFixture {
 protected:
     // Shipped side files, with the language of lang.ini set (0 English, 1 Chinese).
     void UseShippedFilesIn(int lang);
+    // Changes the side folder's lang.ini text.
+    void EditLangIni(const std::function<void(QByteArray&)>& edit);
     // Plugs and connects; false when the set-up did not end with the image read.
     bool Connect(const QString& personality);
     // Clears the connection and ticks until the device is read again.

@@ -216,4 +216,19 @@ TEST_F(ToolPages, RecorderLoadsFilesAndRefusesAbsurdOnes)
     EXPECT_EQ(HostPayloads().size(), sent);
 }
 
+TEST_F(ToolPages, CalculatorEntryOfAConnectedHelicopterController)
+{
+    UseShippedFiles();
+    Plug(QStringLiteral("card-heli-a"));
+    ASSERT_TRUE(ConnectDevice());
+    TfrmInterface& w = Window();
+    w.show();
+    ASSERT_GE(w.ListBox1->IndexOf(w.ListBoxItem[10]), 0);
+    static_cast<QLineEdit*>(w.calcTextBox[19])->setText(QStringLiteral("stale"));
+    QTest::mouseClick(w.ListBoxItem[10], Qt::LeftButton);
+    ASSERT_TRUE(w.tabLayout[10]->isVisible());
+    EXPECT_EQ(Box(w, 19), QStringLiteral("87975.0"));
+    EXPECT_EQ(Box(w, 17), QStringLiteral("77.5%"));
+}
+
 } // namespace

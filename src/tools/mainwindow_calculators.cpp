@@ -219,9 +219,9 @@ void TfrmInterface::BuildRotorControls()
     lblPercent = PlaceLabel(p, QStringLiteral("lblPercent"), QStringLiteral("40%-->"), 400, RotorLabelY(40), 68);
     lblRightRPM = PlaceLabel(p, QStringLiteral("lblRightRPM"), QStringLiteral("<-- 0"), 505, RotorLabelY(40), 90);
     lblHighPercent = PlaceLabel(p, QStringLiteral("lblHighPercent"), QStringLiteral("100%"), 430, 30, 40);
-    lblLowPercent = PlaceLabel(p, QStringLiteral("lblLowPercent"), QStringLiteral("40%"), 430, 440, 40);
+    lblLowPercent = PlaceLabel(p, QStringLiteral("lblLowPercent"), QStringLiteral("40%"), 430, 452, 40);
     lblHighRPM = PlaceLabel(p, QStringLiteral("lblHighRPM"), QString(), 505, 30, 90);
-    lblLowRPM = PlaceLabel(p, QStringLiteral("lblLowRPM"), QString(), 505, 440, 90);
+    lblLowRPM = PlaceLabel(p, QStringLiteral("lblLowRPM"), QString(), 505, 452, 90);
     lblTips = PlaceLabel(p, QStringLiteral("lblTips"), QString(), 505, RotorLabelY(40) - 20, 110);
     lblTips->setStyleSheet(QStringLiteral("color: #FF0000;"));
 

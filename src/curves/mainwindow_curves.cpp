@@ -7,6 +7,8 @@
 #include "curves/curvetext.h"
 #include "params/definition.h"
 #include "params/itemkinds.h"
+#include "params/pageplan.h"
+#include "params/parampages.h"
 #include "shell/logger.h"
 #include "shell/uiservice.h"
 #include "shell/widgets.h"
@@ -41,11 +43,14 @@ void TfrmInterface::itemClick(QWidget* sender)
 
     std::optional<QByteArray> decoded = DecodeCurveTable(box->text(), bytes);
     if (!decoded) {
-        LOGLINE(QStringLiteral("%1 (item %2): the table text is not %3 bytes of hex; the editor starts from a new table")
+        // A damaged or foreign text: start from the table a new page holds.
+        LOGLINE(QStringLiteral("%1 (item %2): the table text is not %3 bytes of hex; the editor starts from the initial table")
                     .arg(item.ename)
                     .arg(k)
                     .arg(bytes));
-        decoded = QByteArray(bytes, '\0');
+        const std::vector<uint8_t> initial = InitialCurveTable(*m_definition, k, IsChinese());
+        decoded = QByteArray(reinterpret_cast<const char*>(initial.data()), static_cast<qsizetype>(initial.size()));
+        if (decoded->size() != bytes) decoded = QByteArray(bytes, '\0');
     }
     QByteArray table = *decoded;
     std::array<uint8_t, 256> points = m_curvePoints;
@@ -73,6 +78,13 @@ void TfrmInterface::itemClick(QWidget* sender)
     if (table.size() != bytes) return;
     guard->setText(CurveTableText(table));
     m_curvePoints = points;
+    // The edit would otherwise look written after Write ESC.
+    if (m_connected && !WriteCarriesCurveTables(m_escInfo.model, m_escInfo.hardware))
+        Ui().MessageBox(this,
+                        LangText(QStringLiteral("curve_not_written"),
+                                 QStringLiteral("This ESC's settings hold no curve tables: the edited table is not "
+                                                "written to the ESC.")),
+                        LangText(QStringLiteral("InfoTitle"), QStringLiteral("Information")), UiService::Icon::Information);
 }
 
 void TfrmInterface::PrepareCurveEditor(QWidget* editor)

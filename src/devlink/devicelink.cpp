@@ -111,11 +111,15 @@ bool DeviceLink::ProbeAfterRemoval()
 {
     if (!m_hidDevice) return false;
     int verdict = 2;
+    // The probes ask whether the device is still there: a write that fails
+    // is an answer, not a reason to retry it for seconds.
+    m_writeOnce = true;
     for (int probe = 0; probe < 5; ++probe) {
         PumpMessages();
         LOGLINE(QStringLiteral("发送连接请求9"));
         verdict = SendCommand(CmdConnect) ? AwaitAckFast(CmdConnectReply) : 2;
     }
+    m_writeOnce = false;
     if (verdict == 0) return true;
     ResetHidLibrary();
     return false;

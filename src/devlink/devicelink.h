@@ -233,6 +233,8 @@ protected:
     virtual void DeviceListChanged() {}
 
 private:
+    // Set while each write is to go out once, retried or not by m_connected.
+    bool m_writeOnce = false;
     struct Answer;
     int FlashImageBLoop(const uint8_t* image, int waitMs, int length);
     QString ProgramImageA(const QByteArray& driver, const QByteArray& firmware);

@@ -242,6 +242,18 @@ void TfrmInterface::BuildParameterPages()
 
     if (!m_definitionError.isEmpty()) {
         LOGLINE(m_definitionError);
+        // The pages stay empty: the user is told why.
+        if (m_tooLargePages >= 0)
+            ShowMessageText(LangText(QStringLiteral("definition_refused"),
+                                     QStringLiteral("The device definition \"%1\" lists %2 pages and %3 items, but at "
+                                                    "most %4 pages and %5 items are supported. The definition was not "
+                                                    "loaded."))
+                                .arg(m_tooLargeName)
+                                .arg(m_tooLargePages)
+                                .arg(m_tooLargeItems)
+                                .arg(TabRecords)
+                                .arg(ItemRecords),
+                            1);
     } else {
         PlanInputs in;
         in.definition = m_definition.get();
@@ -467,6 +479,9 @@ void TfrmInterface::LoadDeviceDefinition(const QString& section)
         ::LoadDeviceDefinition(*lang, *m_definition, m_escInfo, section, m_advancedCurves);
     if (r.setModel) m_escInfo.model = r.model;
     m_definitionError = r.error;
+    m_tooLargeName = r.tooLarge ? r.tooLarge->name : QString();
+    m_tooLargePages = r.tooLarge ? r.tooLarge->tabs : -1;
+    m_tooLargeItems = r.tooLarge ? r.tooLarge->items : 0;
     auto loadIcons = [this, icons = r.icons] {
         const size_t entries[] = {1, 8, 9, 10};
         for (size_t i = 0; i < 4; ++i) LoadImageFile(ListBoxItem[entries[i]]->image(), icons[i]);

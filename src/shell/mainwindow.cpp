@@ -35,7 +35,11 @@ TfrmInterface::TfrmInterface(QWidget* parent)
     Timer1 = new PollTimer(200, [this] {
         // An idle connection logs the same lines every tick; they are collapsed.
         const LogTickScope tick;
+        const bool wasConnected = m_connected;
         Timer1Timer();
+        // A click still pending on the pages must not hold off setting up
+        // the device again once its connection dropped.
+        if (wasConnected && !m_connected) m_userClicked = false;
     }, this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     ttMyThread = new PollTimer(2500, [] {}, this);   // never enabled

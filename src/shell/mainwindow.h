@@ -419,6 +419,11 @@ private:
     QString m_writeRefusal;
     bool m_userChoice = false;
     QString m_definitionError;
+    // A definition refused for listing too many pages or items: its name and
+    // counts, for the user's message (pages -1: none refused).
+    QString m_tooLargeName;
+    int m_tooLargePages = -1;
+    int m_tooLargeItems = 0;
     std::unique_ptr<PageSurface> m_surface;
     std::unique_ptr<ParameterPages> m_pageRules;
 };

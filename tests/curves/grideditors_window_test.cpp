@@ -8,10 +8,13 @@
 #include "curves/frmgraph.h"
 #include "curves/plotgridwidget.h"
 #include "params/definition.h"
+#include "shell/logger.h"
 #include "sim/simcontrol.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -105,6 +108,7 @@ TEST_F(GridEditors, CurveResetAndOneClickWriteExactlyThatTable)
     EXPECT_NE(Box(kThrottleCurve)->text().toLatin1(), old.toLatin1());
     EXPECT_EQ(Box(kThrottleCurve)->text().toLatin1(), Hex(table));
     EXPECT_FALSE(Window().Panel6->isHidden());
+    EXPECT_TRUE(ui.Texts(QStringLiteral("message")).isEmpty());   // this controller holds its curves
     state.tables[kThrottleCurve] = table;
     WriteAndExpectDevice();
 }
@@ -225,4 +229,221 @@ TEST_F(GridEditors, NoEditorOpensWhileTheDeviceFillsThePages)
     box->hide();
     QTest::mouseClick(box, Qt::LeftButton);
     EXPECT_EQ(opened, 1);
+}
+
+TEST_F(GridEditors, ADamagedTableTextOpensOnTheInitialTable)
+{
+    std::vector<int> opened;
+    ui.dialogHooks[QStringLiteral("TfrmGraph")] = [&](QDialog* d) {
+        auto* g = static_cast<TfrmGraph*>(d);
+        opened.assign(g->m_values.begin(), g->m_values.end());
+        EXPECT_EQ(g->m_keyCount, 2);
+        Click(g->btnCancel);
+    };
+    for (const QString& damaged : {QStringLiteral("00FF"), QStringLiteral("ZZ") + QString(510, QLatin1Char('0'))}) {
+        Box(kThrottleCurve)->setText(damaged);
+        opened.clear();
+        PickCustom(kThrottleCurve);
+        ASSERT_EQ(opened.size(), 256u);
+        for (int i = 0; i < 256; ++i) EXPECT_EQ(opened[static_cast<size_t>(i)], i);
+        EXPECT_EQ(Box(kThrottleCurve)->text(), damaged);   // Cancel keeps even a damaged text
+    }
+}
+
+// The marine controller's settings write carries no curve tables.
+TEST_F(SectionsFixture, AnEditTheDeviceCannotHoldIsSaidSo)
+{
+    UseShippedFilesIn(0);
+    ASSERT_TRUE(Connect(QStringLiteral("card-other-a")));
+    const int k = 13;   // governor rpm table, kind 3
+    ASSERT_EQ(Definition().items[k].mode, 3);
+    const QByteArray before = sim::DeviceImage();
+    bool played = false;
+    ui.dialogHooks[QStringLiteral("TfrmAdjust")] = [&](QDialog* d) {
+        auto* a = static_cast<TfrmAdjust*>(d);
+        played = true;
+        EXPECT_EQ(a->m_barCount, 64);
+        EXPECT_GT(a->BarValue(0), 0);   // an entry 0 opens at the lowest rpm
+        EXPECT_EQ(a->BarValue(0), a->Bar(0)->minimum());
+        a->Bar(10)->setValue(a->Bar(10)->maximum() - 20);   // snaps to a multiple of 50
+        EXPECT_EQ(a->BarValue(10) % 50, 0);
+        Click(a->btnOk);
+    };
+    QComboBox* combo = Combo(k);
+    combo->setCurrentIndex(combo->count() - 1);
+    ui.shown.clear();
+    emit combo->activated(combo->count() - 1);
+    ASSERT_TRUE(played);
+    EXPECT_EQ(ui.Texts(QStringLiteral("message")),
+              QStringList{QStringLiteral("This ESC's settings hold no curve tables: the edited table is not written to the ESC.")});
+    // Only the list's entry goes out.
+    ui.shown.clear();
+    Window().btnUpdateClick();
+    const QByteArray after = sim::DeviceImage();
+    qsizetype differing = 0;
+    for (qsizetype i = 0; i < after.size(); ++i) differing += after[i] != before[i];
+    EXPECT_EQ(ui.Texts(QStringLiteral("modal")), QStringList{QStringLiteral("Settings written to the ESC.")});
+    EXPECT_LE(differing, 1);
+}
+
+class PlainCurves : public SectionsFixture {
+protected:
+    void SetUp() override
+    {
+        UseShippedFilesIn(0);
+        ASSERT_TRUE(Connect(QStringLiteral("esc-b-plain")));
+        ASSERT_FALSE(Window().m_advancedCurves);
+        // The expert settings mode shows every curve.
+        Window().clickDetection(Combo(0));
+        Window().SetComboIndex(Combo(0), 2);
+        state = Current(QStringLiteral("esc-b-plain"));
+        state.spec.items[0].value = 2;
+    }
+    void PickCustom(int k)
+    {
+        QComboBox* combo = Combo(k);
+        ASSERT_NE(combo, nullptr) << k;
+        const int last = combo->count() - 1;
+        combo->setCurrentIndex(last);
+        emit combo->activated(last);
+        state.spec.items[static_cast<size_t>(k)].value = static_cast<uint8_t>(last + state.spec.items[static_cast<size_t>(k)].base);
+    }
+    DeviceState state;
+};
+
+TEST_F(PlainCurves, FrequencyPresetAndResetWriteFlatTables)
+{
+    const int throttle = 18;
+    const int brake = 24;
+    ASSERT_EQ(Definition().items[throttle].mode, 12);
+    ASSERT_EQ(Definition().items[brake].ename, QStringLiteral("Brake Frequency Curve"));
+    const QByteArray before = sim::DeviceImage();
+    ui.dialogHooks[QStringLiteral("TfrmGraph2")] = [&](QDialog* d) {
+        auto* g = static_cast<TfrmGraph2*>(d);
+        EXPECT_EQ(g->yLabel[1]->text(), QStringLiteral("32k"));
+        ASSERT_EQ(g->scbSelect->count(), 10);
+        EXPECT_EQ(g->scbSelect->currentIndex(), -1);
+        g->scbSelect->setCurrentIndex(9);   // "32k"
+        emit g->scbSelect->activated(9);
+        Click(g->btnOk);
+    };
+    PickCustom(throttle);
+    EXPECT_EQ(Control<QLineEdit>(QStringLiteral("eItem%1").arg(throttle))->text().toLatin1(), Hex(QByteArray(64, 0x40)));
+    ui.dialogHooks[QStringLiteral("TfrmGraph2")] = [&](QDialog* d) {
+        auto* g = static_cast<TfrmGraph2*>(d);
+        EXPECT_EQ(g->yLabel[1]->text(), QStringLiteral("16k"));
+        EXPECT_EQ(g->scbSelect->itemText(0), QStringLiteral("0.5k"));
+        Click(g->btnInit);
+        Click(g->btnOk);
+    };
+    PickCustom(brake);
+    EXPECT_EQ(Control<QLineEdit>(QStringLiteral("eItem%1").arg(brake))->text().toLatin1(), Hex(QByteArray(64, 0x01)));
+
+    state.tables[throttle] = QByteArray(64, 0x40);
+    state.tables[brake] = QByteArray(64, 0x01);
+    ui.shown.clear();
+    Window().btnUpdateClick();
+    EXPECT_EQ(Hex(sim::DeviceImage()), Hex(ExpectedImage(state, before)));
+    EXPECT_EQ(sim::DeviceCurvePoints(), sim::DefaultCurvePoints());   // no key points travel
+}
+
+TEST_F(PlainCurves, NoEditorOpensDuringASettingsModeRebuild)
+{
+    const QByteArray before = sim::DeviceImage();
+    for (int k : {17, 18, 23, 24}) {
+        auto& item = state.spec.items[static_cast<size_t>(k)];
+        item.value = static_cast<uint8_t>(Combo(k)->count() - 1 + item.base);
+    }
+    sim::SetDeviceImage(ExpectedImage(state, before));
+    ui.shown.clear();
+    ASSERT_TRUE(Reconnect());
+    const int builds = Window().m_pageBuilds;
+    Window().clickDetection(Combo(0));
+    Window().SetComboIndex(Combo(0), 1);
+    EXPECT_GT(Window().m_pageBuilds, builds);
+    Window().clickDetection(Combo(0));
+    Window().SetComboIndex(Combo(0), 2);
+    EXPECT_EQ(Combo(18)->currentIndex(), Combo(18)->count() - 1);
+    EXPECT_TRUE(ui.Texts(QStringLiteral("modal")).isEmpty());
+}
+
+TEST_F(GridEditors, DraggingAKeyPointMovesItBetweenItsNeighbours)
+{
+    ui.dialogHooks[QStringLiteral("TfrmGraph")] = [&](QDialog* d) {
+        auto* g = static_cast<TfrmGraph*>(d);
+        Click(g->btnInit);
+        QTest::mousePress(g->PlotGrid1, Qt::LeftButton, {}, g->GridPoint(128, 128));
+        QTest::mouseMove(g->PlotGrid1, g->GridPoint(100, 50));
+        QTest::mouseRelease(g->PlotGrid1, Qt::LeftButton, {}, g->GridPoint(100, 50));
+        EXPECT_EQ(std::vector<int>(g->m_keys.begin(), g->m_keys.begin() + g->m_keyCount), (std::vector<int>{0, 100, 255}));
+        EXPECT_EQ(g->m_values[100], 50);
+        EXPECT_EQ(g->m_values[50], 25);
+        EXPECT_FALSE(g->m_dragging);
+        // Moving on without the button moves nothing but the tip.
+        QTest::mouseMove(g->PlotGrid1, g->GridPoint(200, 10));
+        EXPECT_EQ(g->m_values[100], 50);
+        EXPECT_TRUE(g->Tip()->text().startsWith(QStringLiteral("X: 78%   Y: ")));
+        Click(g->btnOk);
+    };
+    PickCustom(kThrottleCurve);
+    const QByteArray table = QByteArray::fromHex(Box(kThrottleCurve)->text().toLatin1());
+    EXPECT_EQ(static_cast<uint8_t>(table[100]), 50);
+    EXPECT_EQ(static_cast<uint8_t>(table[255]), 255);
+}
+
+TEST_F(GridEditors, SnapshotModeLeavesTheEditorOpenAndWritesNothing)
+{
+    TfrmInterface& w = Window();
+    w.m_snapshotMode = true;
+    const QString text = Box(kThrottleCurve)->text();
+    w.itemClick(Box(kThrottleCurve));
+    ASSERT_NE(w.m_graphForm, nullptr);
+    EXPECT_TRUE(w.m_graphForm->isVisible());
+    EXPECT_TRUE(w.Panel6->isHidden());
+    EXPECT_TRUE(ui.Texts(QStringLiteral("modal")).isEmpty());
+    EXPECT_EQ(Box(kThrottleCurve)->text(), text);
+    // The report frees it and puts the help panel back.
+    delete w.m_graphForm;
+    w.m_graphForm = nullptr;
+    w.m_snapshotMode = false;
+}
+
+// An rpm table whose linked lists give no range keeps its editor closed.
+TEST_F(SectionsFixture, AnRpmTableWithoutARangeStaysClosed)
+{
+    const struct {
+        const char* links;
+        const char* why;
+    } cases[] = {{"item22_minlink=77\n", "names no list"}, {"item22_maxlink=19\n", "is empty"},
+                 {"item22_minlink=first\n", "names no list"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.links);
+        window.reset();
+        sim::Reset();
+        UseShippedFilesIn(0);
+        EditLangIni([&c](QByteArray& text) {
+            const qsizetype at = text.indexOf("item22_locklink=30\n");
+            ASSERT_GE(at, 0);
+            text.insert(at, c.links);
+        });
+        ASSERT_TRUE(Connect(QStringLiteral("card-road-a")));
+        ui.dialogHooks[QStringLiteral("TfrmGraph")] = [](QDialog* d) { static_cast<TfrmGraph*>(d)->btnOk->click(); };
+        ui.shown.clear();
+        auto* box = Control<QLineEdit>(QStringLiteral("eItem21"));
+        ASSERT_NE(box, nullptr);
+        const QString before = box->text();
+        QComboBox* combo = Combo(21);
+        combo->setCurrentIndex(combo->count() - 1);
+        emit combo->activated(combo->count() - 1);
+        EXPECT_TRUE(ui.Texts(QStringLiteral("modal")).isEmpty());
+        EXPECT_EQ(box->text(), before);
+        FlushLog();
+        QByteArray log;
+        for (const QFileInfo& file : QDir(QStringLiteral("logs")).entryInfoList(QDir::Files)) {
+            QFile lf(file.filePath());
+            if (lf.open(QIODevice::ReadOnly)) log += lf.readAll();
+        }
+        const QByteArray last = log.trimmed().split('\n').last();
+        EXPECT_TRUE(last.contains("the editor stays closed") && last.contains(c.why)) << last.toStdString();
+    }
 }

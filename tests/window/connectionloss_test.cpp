@@ -138,6 +138,21 @@ TEST_F(ConnectionLoss, AdapterPulledDuringAKeepAliveTickIsShownGoneAtOnce)
     }
 }
 
+TEST_F(ConnectionLoss, AdapterPulledWhileIdleIsShownGoneAtOnce)
+{
+    TfrmInterface& w = Connected(QStringLiteral("card-road-a"));
+    sim::Unplug();
+    const uint64_t start = clock.clock.NowMs();
+
+    w.OnDeviceNotice(false);
+
+    // Five probes that cannot go out, each tried once.
+    EXPECT_LT(clock.clock.NowMs() - start, 1000u);
+    ExpectShownNotConnected();
+    EXPECT_EQ(w.DevListBox->count(), 0);
+    EXPECT_FALSE(w.tabLayout[1]->isHidden());
+}
+
 TEST_F(ConnectionLoss, StalledAdapterCostsEachWriteItsTimeOutAndDropsWithinSeconds)
 {
     TfrmInterface& w = Connected(QStringLiteral("card-road-a"));

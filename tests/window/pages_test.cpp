@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -57,19 +58,6 @@ protected:
         if (auto* layout = Window().findChild<QWidget*>(QStringLiteral("helpLayout")))
             for (QLabel* l : layout->findChildren<QLabel*>()) texts << l->text();
         return texts.join(u'|');
-    }
-    // A click opens the list, a click on an entry chooses it.
-    void ChooseInList(QComboBox* combo, int index)
-    {
-        ASSERT_NE(combo, nullptr);
-        QTest::mouseClick(combo, Qt::LeftButton);
-        QAbstractItemView* list = combo->view();
-        ASSERT_TRUE(list->isVisible());
-        // An open list takes no release within a double-click time of its opening.
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
-        const QRect entry = list->visualRect(list->model()->index(index, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
-        QApplication::processEvents();
     }
     // The one visible page, 0 when none is.
     int VisiblePage()
@@ -154,7 +142,17 @@ TEST_F(Pages, AClickOnAListThatEndsWithoutAChoiceDoesNotHoldOffTheNextSetUp)
     QTest::mouseClick(Control<TTrackBar>(kPGain), Qt::LeftButton);
     EXPECT_FALSE(w.m_userClicked);
 
-    // The connection drops while a list is open: the device is set up again.
+    // The controller stops answering while a list is open: once it answers
+    // again it is set up again.
+    QTest::mouseClick(combo, Qt::LeftButton);
+    ASSERT_TRUE(w.m_userClicked);
+    sim::InjectFault({sim::FaultKind::Silence, 40});
+    ASSERT_TRUE(TickUntil([&w] { return !w.m_connected; }));
+    sim::ClearFaults();
+    EXPECT_TRUE(TickUntil([this] { return Connected(); }));
+    QTest::keyClick(combo->view(), Qt::Key_Escape);
+
+    // The adapter is pulled while a list is open: the same.
     QTest::mouseClick(combo, Qt::LeftButton);
     ASSERT_TRUE(w.m_userClicked);
     sim::Unplug();
@@ -326,4 +324,71 @@ TEST_F(Pages, ChangingTheSettingsModeOfflineKeepsThePageShown)
     EXPECT_EQ(HighlightedEntry(), 2);
     ASSERT_NE(Combo(0), nullptr);
     EXPECT_EQ(Combo(0)->currentIndex(), 2);
+}
+
+TEST_F(Pages, ARefusedWriteSaysWhyInTheUsersLanguage)
+{
+    const struct {
+        int lang;
+        const char* failed;
+        const char* why;   // %1 the item's name, %2 the table's size
+    } cases[] = {
+        {0, "Writing the settings failed.", "The settings were not written: the curve table of \"%1\" is damaged (%2 bytes expected)."},
+        {1, "参数写入失败。", "参数未写入：“%1”的曲线数据已损坏（应为 %2 字节）。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        window.reset();
+        sim::Reset();
+        UseShippedFilesIn(c.lang);
+        Plug(QStringLiteral("card-road-a"));
+        TfrmInterface& w = Shown();
+        ASSERT_TRUE(ConnectDevice());
+        const QByteArray before = sim::DeviceImage();
+
+        // The first curve item's table, cut short.
+        int curve = -1;
+        for (const int k : PageItems())
+            if (Definition().items[static_cast<size_t>(k)].mode == 4 && curve < 0) curve = k;
+        ASSERT_GE(curve, 0);
+        auto* table = Control<QLineEdit>(QStringLiteral("eItem%1").arg(curve));
+        ASSERT_NE(table, nullptr);
+        table->setText(table->text().chopped(2));
+
+        ui.shown.clear();
+        QTest::mouseClick(w.btnUpdate, Qt::LeftButton);
+        const ITEM& it = Definition().items[static_cast<size_t>(curve)];
+        const QString why = QString::fromUtf8(c.why).arg(c.lang ? it.cname : it.ename).arg(256);
+        EXPECT_EQ(ui.Texts(QStringLiteral("modal")), QStringList{QString::fromUtf8(c.failed) + u'\n' + why});
+        EXPECT_EQ(sim::DeviceImage(), before);
+    }
+}
+
+TEST_F(Pages, ADefinitionWithTooManyPagesIsShownToTheUser)
+{
+    const struct {
+        int lang;
+        const char* text;
+    } cases[] = {
+        {0, "The device definition \"Big\" lists 7 pages and 2 items, but at most 6 pages and 80 items are "
+            "supported. The definition was not loaded."},
+        {1, "设备定义“Big”有 7 个页面和 2 个参数项，但最多只支持 6 个页面和 80 个参数项，未能载入。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        window.reset();
+        UseShippedFilesIn(c.lang);
+        QFile lang(m_folder.file(QStringLiteral("lang.ini")));
+        ASSERT_TRUE(lang.open(QIODevice::Append));
+        lang.write("\r\n[Big]\r\ndemo=1\r\ntab=7\r\nitem=2\r\n");
+        lang.close();
+        TfrmInterface& w = Window();
+        Activate();
+        ui.shown.clear();
+        QAction* big = OfflineItem(QStringLiteral("Big"));
+        ASSERT_NE(big, nullptr);
+        big->trigger();
+        EXPECT_EQ(ui.Texts(QStringLiteral("modal")), QStringList{QString::fromUtf8(c.text)});
+        EXPECT_EQ(w.m_definition->tabCount, 0);
+    }
 }

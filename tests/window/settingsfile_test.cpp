@@ -30,6 +30,15 @@ QByteArray ReadAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// -1 when equal, else the first offset where the images differ.
+qsizetype FirstDifference(const QByteArray& a, const QByteArray& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i]) return i;
+    return a.size() == b.size() ? -1 : n;
+}
+
 // The controls whose values differ, with both values; empty when none.
 std::string Differences(const std::map<QString, QString>& now, const std::map<QString, QString>& expected)
 {
@@ -144,6 +153,7 @@ struct RoundTripCase {
     QStringList kinds;   // what its pages offer to change
     int lang = 0;        // 0 English, 1 Chinese
 };
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.personality << (c.lang ? " (Chinese)" : ""); }
 
 class SettingsFileRoundTrip : public SettingsFileTest, public ::testing::WithParamInterface<RoundTripCase> {};
 
@@ -176,7 +186,7 @@ TEST_P(SettingsFileRoundTrip, ImportedChangesWrittenGiveTheDeviceItsEarlierMemor
     w.btnUpdateClick();
     const QString written = GetParam().lang ? QString::fromUtf8("参数写入成功。") : QStringLiteral("Settings written to the ESC.");
     EXPECT_EQ(ui.Texts(QStringLiteral("modal")), QStringList{written});
-    EXPECT_EQ(sim::DeviceImage(), before);
+    EXPECT_EQ(FirstDifference(sim::DeviceImage(), before), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,7 +217,7 @@ TEST_F(SettingsFileTest, AFileImportsInALaterRunAfterReconnecting)
     Import(Path(QStringLiteral("esc.txt")));
     EXPECT_TRUE(ui.Texts(QStringLiteral("modal")).isEmpty());
     Window().btnUpdateClick();
-    EXPECT_EQ(sim::DeviceImage(), before);
+    EXPECT_EQ(FirstDifference(sim::DeviceImage(), before), -1);
 }
 
 TEST_F(SettingsFileTest, AFileForAnotherFirmwareChangesNothingOnThePagesOrTheWire)

@@ -233,6 +233,21 @@ UnitSpec MarineEsc()
     return u;
 }
 
+// Helicopter controller for which the head-speed calculator is listed: three values.
+UnitSpec AeroEsc()
+{
+    UnitSpec u;
+    u.model = "AERO_ESC";
+    u.hardware = "AE_80A";
+    u.firmware = "1.1.0";
+    u.fourth = "BOOT_H1.1";
+    u.imageA = MarineImageA();
+    u.imageA.modeName = "HELI";
+    u.imageA.items = {{0, 0, 2}, {1, 0, 1}, {2, 1, 3}};
+    u.imageA.customs.clear();
+    return u;
+}
+
 UnitSpec AeroUnit()
 {
     UnitSpec u;
@@ -356,6 +371,7 @@ std::vector<PersonalitySpec> BuildTable()
         CardAdapter(QStringLiteral("card-other-a"), MarineEsc()),
         CardAdapter(QStringLiteral("card-masked-a"), MaskedCorvelleEsc()),
         CardAdapter(QStringLiteral("card-aero-a"), AeroUnit()),
+        CardAdapter(QStringLiteral("card-heli-a"), AeroEsc()),
         CardAdapter(QStringLiteral("card-plain-a"), PlainEsc()),
         {QStringLiteral("esc-b"), LinkVendor, LinkProduct, QStringLiteral("TRAVOBUS link adapter"), true,
          {ProtocolBEsc()}},

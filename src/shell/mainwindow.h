@@ -32,6 +32,12 @@ class QStatusBar;
 class QTextBrowser;
 class QThread;
 class QWidget;
+class QSlider;
+class QSpinBox;
+class QDoubleSpinBox;
+class QTabWidget;
+class QTableWidget;
+class TPlotGrid;
 
 class HotplugMonitor;
 class PageSurface;
@@ -178,6 +184,40 @@ public:
     // ---- settings text file --------------------------------------------------------------
     void Export1Click();
     void Import1Click();
+
+    // ---- head-speed calculator, rotor speed page, data recorder -----------------------------
+    void CalculateHeadSpeed();
+    // Key handler of calcTextBox1 to calcTextBox9; true when the key was taken.
+    bool calcTextBoxKeyDown(QWidget* sender, QKeyEvent* key);
+    void calcChange(QWidget* sender);
+    void calcTextBoxChange(QWidget* sender);
+    void RotorPageEntry();
+    void tbPercentChange();
+    void nbPolesChange();
+    void nbCBChange();
+    void nbDJCChange();
+    void nbZCChange();
+    void rbDJCChange();
+    void rbCBChange();
+    void rpmChange(int index);
+    void btnLoadClick();
+    int32_t m_maxKiloErpm = 0;
+    int32_t m_motorPoles = 0;
+    float m_gearRatio = 0;
+    int32_t m_maxHeadRpm = 0;
+    QString m_recorderFileName;   // OpenDialog1 keeps the last file chosen for the recorder
+    bool m_calcUpdating = false;
+    QSlider* tbPercent = nullptr;
+    QLabel* lblPercent; QLabel* lblRightRPM; QLabel* lblLowPercent; QLabel* lblHighPercent;
+    QLabel* lblHighRPM; QLabel* lblLowRPM; QLabel* lblTips;
+    QSpinBox* nbPoles; QSpinBox* nbDJC; QSpinBox* nbZC; QDoubleSpinBox* nbCB;
+    std::array<QSpinBox*, 3> nbRPM{};              // nbRPM1..3
+    std::array<QLabel*, 3> lblRP{};                // lblRP1..3
+    std::array<QLabel*, 3> lblRPTip{};             // lblRP1Tip..3
+    QTabWidget* TabControl1 = nullptr;
+    QTableWidget* StringGrid1; QTableWidget* StringGrid2;
+    TPlotGrid* PlotGrid1;
+    QPushButton* btnLoad; QPushButton* btnStart; QPushButton* btnSave; QPushButton* btnPrint;
 
     // ---- device database -------------------------------------------------------------------
     void GetXMLDBVersion();
@@ -363,6 +403,9 @@ private:
     void BuildPages();
     void BuildFirmwarePages();
     void BuildToolPages();
+    void BuildRotorControls();
+    void BuildRecorderPage();
+    void WireCalculator();
     void BuildStatusBoxes();
     void SetMainWindowEnabled(bool enabled);
     void ApplyFeatureSwitchesToMenus();

@@ -339,8 +339,11 @@ void TfrmInterface::BuildToolPages()
     for (int n = 7; n <= 15; ++n) {
         const int row = (n - 7) / 3;
         const int col = (n - 7) % 3;
-        calcTextBox[n] =
-            Make<QLineEdit>(p, QStringLiteral("calcTextBox%1").arg(n), 24 + col * 130, 260 + row * 64, 120, 24);
+        const QString name = QStringLiteral("calcTextBox%1").arg(n);
+        if (n <= 9)
+            calcTextBox[n] = Make<QComboBox>(p, name, 24 + col * 130, 260 + row * 64, 120, 24);   // battery types
+        else
+            calcTextBox[n] = Make<QLineEdit>(p, name, 24 + col * 130, 260 + row * 64, 120, 24);
     }
     for (int n = 16; n <= 17; ++n) {
         auto* box = Make<TCompoundBox>(p, QStringLiteral("calcTextBox%1").arg(n), 24, 420 + (n - 16) * 34, 400, 26);
@@ -366,6 +369,9 @@ void TfrmInterface::BuildToolPages()
     rbDJC->setText(QStringLiteral("Pinion"));
     lblReRPM = MakeLabel(p, QStringLiteral("lblReRPM"), QStringLiteral("Required RPM"), 24, 264, 200);
     lblReTH = MakeLabel(p, QStringLiteral("lblReTH"), QStringLiteral("Required TH"), 24, 300, 200);
+    BuildRotorControls();
+    BuildRecorderPage();
+    WireCalculator();
 
     // Receiver channel tool.
     p = tabLayout[13];

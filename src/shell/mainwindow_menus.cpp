@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QComboBox>
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
@@ -85,6 +86,8 @@ void TfrmInterface::BuildOfflineModelItems(const QStringList& sections)
             box->value()->setText(text);
         else if (auto* edit = qobject_cast<QLineEdit*>(calcTextBox[static_cast<size_t>(n)]))
             edit->setText(text);
+        else if (auto* combo = qobject_cast<QComboBox*>(calcTextBox[static_cast<size_t>(n)]))
+            combo->setEditText(text);
     }
 }
 

@@ -21,6 +21,7 @@ void TfrmInterface::ListBoxItemClick(TNavEntry* sender)
     web->move(2000, web->y());
     const int page = VisiblePage(tag, m_escInfo.model, m_escInfo.hardware, CheckedDevice());
     for (int n = 1; n <= 14; ++n) tabLayout[static_cast<size_t>(n)]->setVisible(n == page);
+    if (page == 10) CalculateHeadSpeed();
 
     if (HelpPaneShown(tag)) {
         web->move(800, web->y());
@@ -34,6 +35,7 @@ void TfrmInterface::ListBoxItemClick(TNavEntry* sender)
         ShowHelp(-1);
         return;
     }
+    RotorPageEntry();
     ShowHelp(105);
 }
 

@@ -274,14 +274,14 @@ bool ParseDefinitionDecimal(const QString& text, double* value)
     return ParseDecimal(text, value);
 }
 
-QString FormatFixed(double value, int decimals)
-{
-    const QLocale locale = QLocale::system();
-    if (!std::isfinite(value) || decimals < 0)
-        return locale.toString(value, 'f', std::max(decimals, 0)).remove(locale.groupSeparator());
+namespace {
 
+// The digits of |value| rounded to `decimals` places, without the decimal
+// point: the last `decimals` characters are the fraction.
+std::string RoundedDigits(double value, int decimals, HalfRounding halves)
+{
     // The rounding works on the shortest decimal form of the number, the one a
-    // user reads, so that 0.25 and 0.15 are halves like 2.5; halves go to even.
+    // user reads, so that 0.25 and 0.15 are halves like 2.5.
     char buf[64];
     const auto conv = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
     const std::string sci(buf, conv.ptr);
@@ -311,7 +311,8 @@ QString FormatFixed(double value, int decimals)
         if (rest[0] > '5')
             up = true;
         else if (rest[0] == '5')
-            up = rest.find_first_not_of('0', 1) != std::string::npos || (kept.back() - '0') % 2 == 1;
+            up = halves == HalfRounding::Up || rest.find_first_not_of('0', 1) != std::string::npos ||
+                 (kept.back() - '0') % 2 == 1;
     }
     if (up) {
         size_t i = kept.size();
@@ -321,6 +322,19 @@ QString FormatFixed(double value, int decimals)
         else
             ++kept[i - 1];
     }
+    return kept;
+}
+
+} // namespace
+
+QString FormatFixed(double value, int decimals, HalfRounding halves)
+{
+    const QLocale locale = QLocale::system();
+    if (!std::isfinite(value) || decimals < 0)
+        return locale.toString(value, 'f', std::max(decimals, 0)).remove(locale.groupSeparator());
+
+    const std::string kept = RoundedDigits(value, decimals, halves);
+    const size_t keep = static_cast<size_t>(decimals);
     const size_t wholeLength = kept.size() - keep;
     QString out = QString::fromLatin1(kept.substr(0, wholeLength));
     if (keep > 0) out += locale.decimalPoint() + QString::fromLatin1(kept.substr(wholeLength));
@@ -328,6 +342,38 @@ QString FormatFixed(double value, int decimals)
     if (value < 0 && kept.find_first_not_of('0') != std::string::npos) out.prepend(locale.negativeSign());
     return out;
 }
+
+double RoundDecimal(double value, int decimals, HalfRounding halves)
+{
+    if (!std::isfinite(value) || decimals < 0) return value;
+    std::string kept = RoundedDigits(value, decimals, halves);
+    const size_t keep = static_cast<size_t>(decimals);
+    if (keep > 0) kept.insert(kept.size() - keep, 1, '.');
+    double out = 0;
+    std::from_chars(kept.data(), kept.data() + kept.size(), out);
+    return value < 0 ? -out : out;
+}
+
+namespace {
+
+template <class Number>
+QString ShortestText(Number value)
+{
+    const QLocale locale = QLocale::system();
+    if (!std::isfinite(value)) return locale.toString(static_cast<double>(value));
+    char buf[400];
+    const auto conv = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    QString out = QString::fromLatin1(buf, static_cast<int>(conv.ptr - buf));
+    if (out == QLatin1String("-0")) out = QStringLiteral("0");
+    out.replace(u'.', locale.decimalPoint());
+    out.replace(u'-', locale.negativeSign());
+    return out;
+}
+
+} // namespace
+
+QString FormatShortest(double value) { return ShortestText(value); }
+QString FormatShortestSingle(float value) { return ShortestText(value); }
 
 bool ParseDecimalInt(const QString& text, int* value)
 {

@@ -54,8 +54,21 @@ bool ParseDecimal(const QString& text, double* value);
 // point is tried first, without group separators, the user's format after it
 // (option texts made by FormatFixed are in that format).
 bool ParseDefinitionDecimal(const QString& text, double* value);
+// How a displayed or stored decimal treats an exact half of its last digit.
+// A half is judged on the number's shortest decimal form (0.15 is a half
+// at one decimal), so a single-precision value passed as double is judged
+// on its own digits (2.675f is 2.67499995..., below the half).
+enum class HalfRounding { ToEven, Up };
 // Fixed notation with exactly `decimals` digits after the regional decimal
-// separator and no thousands separator; halves round to even.
-QString FormatFixed(double value, int decimals);
+// separator and no thousands separator; halves round to even unless asked.
+QString FormatFixed(double value, int decimals, HalfRounding halves = HalfRounding::ToEven);
+// The value rounded to `decimals` digits, by the same rule as FormatFixed.
+double RoundDecimal(double value, int decimals, HalfRounding halves = HalfRounding::ToEven);
+// The shortest decimal form of a number in the regional format: whole
+// numbers without decimals, others with as many as needed. The single-
+// precision form is taken of the float's own digits (4654.4f, not the
+// long tail its double shows).
+QString FormatShortest(double value);
+QString FormatShortestSingle(float value);
 // Whole decimal integer with optional sign, as the definition texts hold them.
 bool ParseDecimalInt(const QString& text, int* value);

@@ -1,3 +1,5 @@
 target_sources(escdesk_app PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/mainwindow_calculators.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mainwindow_recorder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mainwindow_settingsfile.cpp
 )

@@ -240,4 +240,42 @@ TEST(FormatFixed, FixedNotationHalvesToEven)
     for (const Case& c : cases) EXPECT_EQ(FormatFixed(c.value, c.decimals).toStdString(), c.text) << c.value;
 }
 
+TEST(FormatFixed, HalvesUpWhenAskedAndSingleValuesOnTheirOwnDigits)
+{
+    if (QLocale::system().decimalPoint() != QLatin1String(".")) GTEST_SKIP() << "regional format without a point";
+    EXPECT_EQ(FormatFixed(81.25, 1, HalfRounding::Up), QStringLiteral("81.3"));
+    EXPECT_EQ(FormatFixed(81.25, 1), QStringLiteral("81.2"));
+    EXPECT_EQ(FormatFixed(-0.25, 1, HalfRounding::Up), QStringLiteral("-0.3"));
+    // A float is judged on its own value: 2.675f lies below the half, 12.345f above it.
+    EXPECT_EQ(FormatFixed(2.675f, 2), QStringLiteral("2.67"));
+    EXPECT_EQ(FormatFixed(12.345f, 2), QStringLiteral("12.35"));
+    EXPECT_EQ(FormatFixed(0.125f, 2), QStringLiteral("0.12"));   // exact half, to even
+}
+
+TEST(RoundDecimal, SameRuleAsTheDisplay)
+{
+    struct Case {
+        double value;
+        int decimals;
+        HalfRounding halves;
+        double rounded;
+    };
+    const Case cases[] = {
+        {21993.75, 2, HalfRounding::ToEven, 21993.75}, {2.5, 0, HalfRounding::ToEven, 2},
+        {3.5, 0, HalfRounding::ToEven, 4},             {0.125, 2, HalfRounding::ToEven, 0.12},
+        {0.125, 2, HalfRounding::Up, 0.13},            {-1.005, 2, HalfRounding::ToEven, -1.0},
+        {99.996, 2, HalfRounding::ToEven, 100.0},      {1e12 + 0.5, 0, HalfRounding::ToEven, 1e12},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(RoundDecimal(c.value, c.decimals, c.halves), c.rounded) << c.value;
+}
+
+TEST(FormatShortest, FloatDigitsNotTheDoubleTail)
+{
+    if (QLocale::system().decimalPoint() != QLatin1String(".")) GTEST_SKIP() << "regional format without a point";
+    EXPECT_EQ(FormatShortestSingle(static_cast<float>(11636 * 0.4)), QStringLiteral("4654.4"));
+    EXPECT_EQ(FormatShortestSingle(5120.0f), QStringLiteral("5120"));
+    EXPECT_EQ(FormatShortest(3.85), QStringLiteral("3.85"));
+    EXPECT_EQ(FormatShortest(3.0), QStringLiteral("3"));
+}
+
 } // namespace

@@ -234,7 +234,7 @@ TEST_F(Pages, FirmwareFileLibraryAndCalculatorBoxesShowTheirHelpOnFocus)
          QStringLiteral("Firmware versions that can be programmed. Pick one and press Upgrade.")},
         {"calcTextBox1", 10, false, calc},
         {"calcTextBox16", 10, false, calc},   // a caption-and-value box
-        {"calcTextBox19", 10, false, calc},
+        {"calcTextBox10", 10, false, calc},
         {"mCurrentVersion", 12, true, QStringLiteral("The model of the connected program card.")},
         {"mAvailableVersion", 12, true,
          QStringLiteral("The hardware version of the program card.")},

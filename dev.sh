@@ -42,7 +42,10 @@ install_missing() {
 build() {
   install_missing
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # Optimised, without debug information: that takes a third of the build
+    # time. For a debugger: BUILD_DIR=build-debug ESCDESK_BUILD_TYPE=Debug.
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${ESCDESK_BUILD_TYPE:-Release}" \
+      -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
   fi
   cmake --build "$BUILD_DIR" -j "$(nproc)"
 }
@@ -134,7 +137,8 @@ case "$cmd" in
   sanitize)
     clang_build build-asan -DESCDESK_SANITIZE=ON
     cmake --build build-asan -j "$(nproc)"
-    ctest --test-dir build-asan --output-on-failure -j "$(nproc)" </dev/null ;;
+    # The tests mostly wait on the simulated devices: twice the cores.
+    ctest --test-dir build-asan --output-on-failure -j "$(( $(nproc) * 2 ))" </dev/null ;;
   fuzz)
     shift
     fuzz "${1:-60}" ;;

@@ -5,6 +5,8 @@
 #                ESCDESK_SIM_CONFIG=sim/config.dat shows every device-menu item)
 # ./dev.sh bench install what is missing, build, run every benchmark (bin/bench_*);
 #                further arguments go to each, e.g. --benchmark_filter=Startup
+# ./dev.sh bench-check  like bench, but each benchmark runs once; fails when a
+#                program fails or a benchmark reports an error
 # ./dev.sh sanitize  every test built with clang under the address and
 #                undefined-behaviour sanitizers (in build-asan), stopping at
 #                the first report
@@ -18,7 +20,7 @@ BUILD_DIR=${BUILD_DIR:-build}
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
-  libhidapi-dev libudev-dev libsqlite3-dev
+  libhidapi-dev libudev-dev libsqlite3-dev libtomcrypt-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth fonts-wqy-microhei
   clang llvm libclang-rt-14-dev
@@ -142,6 +144,34 @@ case "$cmd" in
     for b in "$BUILD_DIR"/bin/bench_*; do
       [ -x "$b" ] && "$b" --benchmark_counters_tabular=true "$@"
     done ;;
+  bench-check)
+    build
+    failed=0
+    ran=0
+    out=$(mktemp -d)
+    for b in "$BUILD_DIR"/bin/bench_*; do
+      [ -x "$b" ] || continue
+      name=$(basename "$b")
+      ran=$((ran + 1))
+      if ! ESCDESK_BENCH_ONCE=1 "$b" --benchmark_out="$out/$name.json" --benchmark_out_format=json \
+          </dev/null >"$out/$name.txt" 2>&1; then
+        echo "FAILED: $name exited with an error" >&2
+        cat "$out/$name.txt" >&2
+        failed=1
+      elif ! grep -q '"name"' "$out/$name.json"; then
+        echo "FAILED: $name ran no benchmark" >&2
+        failed=1
+      elif grep -q '"error_occurred": *true' "$out/$name.json"; then
+        echo "FAILED: $name:" >&2
+        grep -o '"error_message": *"[^"]*"' "$out/$name.json" >&2
+        failed=1
+      else
+        echo "ok: $name"
+      fi
+    done
+    rm -rf "$out"
+    [ "$ran" -gt 0 ] || { echo "FAILED: no benchmark programs in $BUILD_DIR/bin" >&2; failed=1; }
+    exit "$failed" ;;
   *)
-    echo "usage: $0 run|test|sim|bench|sanitize|fuzz [seconds]" >&2; exit 2 ;;
+    echo "usage: $0 run|test|sim|bench|bench-check|sanitize|fuzz [seconds]" >&2; exit 2 ;;
 esac

@@ -15,9 +15,17 @@
 //     waiting (prescribed waits, round trips, time-outs that expire), and
 //     <phase>_cpu_ms the wall time of that run, the work between the waits.
 // So figure = waits + work + scheduling, and waits = floor + time-outs.
+// <phase>_prescribed_share is the part of the figure that is the protocol's
+// own prescribed waits (wirefloor.h).
 //
-// lang.ini holds the shipped common section, a definition for each simulated
-// controller and 16 other full-size device sections.
+// A user sees a frozen window wherever the event loop serves no event: on
+// the steady clock, <phase>_stall_ms is the longest time the loop went
+// without serving one during the phase, bare_stall_ms the same for a bare
+// window whose loop has nothing else to do, over the same length of time
+// (<phase>_stall_ratio = phase / bare).
+//
+// lang.ini is the shipped one, whose device sections are those of the
+// simulated controllers, followed by 16 other full-size device sections.
 
 #include "benchsupport.h"
 #include "langgen.h"
@@ -31,9 +39,14 @@
 #include "sim/simcontrol.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QMainWindow>
+#include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -48,8 +61,61 @@ const char* const kPhaseNames[PhaseCount] = {"connect", "read", "write"};
 struct PhaseRun {
     double wallSeconds = 0;
     double clockMs = 0;
+    double longestStallMs = 0;   // steady clock: longest time no event was served
     std::vector<sim::WireReport> wire;
 };
+
+// The longest time the event loop goes without serving an event: a timer
+// that is always due fires on every pass of the loop (and on every pump of
+// messages inside the program's waits).
+class EventLoopStalls {
+public:
+    EventLoopStalls()
+    {
+        m_beat.setInterval(0);
+        QObject::connect(&m_beat, &QTimer::timeout, [this] { Beat(); });
+    }
+    void Start()
+    {
+        m_longestMs = 0;
+        m_last = std::chrono::steady_clock::now();
+        m_beat.start();
+    }
+    double StopMs()
+    {
+        Beat();
+        m_beat.stop();
+        return m_longestMs;
+    }
+
+private:
+    void Beat()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        m_longestMs = std::max(m_longestMs, std::chrono::duration<double, std::milli>(now - m_last).count());
+        m_last = now;
+    }
+    QTimer m_beat;
+    std::chrono::steady_clock::time_point m_last;
+    double m_longestMs = 0;
+};
+
+// The same figure for a bare window whose loop runs for `ms`.
+double BareWindowStallMs(int ms)
+{
+    QMainWindow bare;
+    bare.resize(800, 600);
+    bare.show();
+    const Stopwatch watch;
+    while (!(bare.windowHandle() && bare.windowHandle()->isExposed()) && watch.Seconds() < 5)
+        QApplication::processEvents();
+    EventLoopStalls stalls;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    stalls.Start();
+    loop.exec();
+    return stalls.StopMs();
+}
 
 struct ScenarioRun {
     std::array<PhaseRun, PhaseCount> phases;
@@ -57,35 +123,12 @@ struct ScenarioRun {
     QString failure;   // empty when every phase succeeded
 };
 
-// The definitions of the simulated controllers: one item per item the device
-// reports, the last three of them its curve and table items.
-QList<DeviceSectionSpec> ControllerSections()
-{
-    DeviceSectionSpec road;
-    road.name = QStringLiteral("ROAD_ESC DROVANETH_456");
-    road.pages = 4;
-    road.items = 24;
-    road.curvesFrom = 21;
-    road.fitsDevice = true;
-
-    DeviceSectionSpec escB;
-    escB.name = QStringLiteral("Corvelle_V5");
-    escB.pages = 6;
-    escB.items = 44;
-    escB.curvesFrom = 41;
-    escB.fitsDevice = true;
-    escB.maxValue = 1;
-    return {road, escB};
-}
-
 class Scenario {
 public:
     explicit Scenario(QString personality) : m_personality(std::move(personality))
     {
         CopyShippedSideFiles(m_folder.Path());
-        QList<DeviceSectionSpec> sections = GenericSections(16);
-        sections.append(ControllerSections());
-        m_folder.Write(QStringLiteral("lang.ini"), LangIniWith(sections));
+        m_folder.Write(QStringLiteral("lang.ini"), ShippedLangIniWith(GenericSections(16)));
     }
 
     // One run of the three phases on `clock` (nullptr: the steady clock).
@@ -131,9 +174,12 @@ private:
     {
         sim::ClearWireLog();
         const uint64_t clockStart = GetClock().NowMs();
+        EventLoopStalls stalls;
+        stalls.Start();
         const Stopwatch watch;
         work();
         phase.wallSeconds = watch.Seconds();
+        phase.longestStallMs = stalls.StopMs();
         phase.clockMs = static_cast<double>(GetClock().NowMs() - clockStart);
         phase.wire = sim::WireLog();
     }
@@ -178,6 +224,8 @@ private:
 struct PhaseTotals {
     double wallMs = 0;
     double floorMs = 0;
+    double prescribedMs = 0;
+    double stallMs = 0;
     double waitsMs = 0;
     double cpuMs = 0;
 };
@@ -190,6 +238,7 @@ void BM_ConnectReadWrite(benchmark::State& state, const char* personality)
     WireFloor lastFloor;
     int ticks = 0;
     int extraReports = 0;
+    double bareStallMs = 0;
     for (auto _ : state) {
         const ScenarioRun steady = scenario.Run(nullptr);
         VirtualClock virtualClock;
@@ -211,6 +260,8 @@ void BM_ConnectReadWrite(benchmark::State& state, const char* personality)
             PhaseTotals& t = totals[static_cast<size_t>(p)];
             t.wallMs += s.wallSeconds * 1000;
             t.floorMs += f.FloorMs();
+            t.prescribedMs += f.prescribedMs;
+            t.stallMs += s.longestStallMs;
             t.waitsMs += v.clockMs;
             t.cpuMs += v.wallSeconds * 1000;
             figure += s.wallSeconds;
@@ -218,6 +269,10 @@ void BM_ConnectReadWrite(benchmark::State& state, const char* personality)
             if (p == Connect) lastFloor = f;
         }
         ticks = steady.ticks;
+        // The bare window's loop over the length of the longest phase.
+        double longestPhaseMs = 0;
+        for (const PhaseRun& s : steady.phases) longestPhaseMs = std::max(longestPhaseMs, s.wallSeconds * 1000);
+        bareStallMs += BareWindowStallMs(static_cast<int>(std::max(100.0, longestPhaseMs)));
         times.AddFigure(figure);
         times.AddBaseline(floor);
         state.SetIterationTime(figure);
@@ -232,7 +287,11 @@ void BM_ConnectReadWrite(benchmark::State& state, const char* personality)
         state.counters[name + "_waits_ms"] = t.waitsMs / n;
         state.counters[name + "_cpu_ms"] = t.cpuMs / n;
         state.counters[name + "_ratio"] = t.floorMs > 0 ? t.wallMs / t.floorMs : 0.0;
+        state.counters[name + "_prescribed_share"] = t.wallMs > 0 ? t.prescribedMs / t.wallMs : 0.0;
+        state.counters[name + "_stall_ms"] = t.stallMs / n;
+        state.counters[name + "_stall_ratio"] = bareStallMs > 0 ? t.stallMs / bareStallMs : 0.0;
     }
+    state.counters["bare_stall_ms"] = bareStallMs / n;
     state.counters["connect_ticks"] = ticks;
     state.counters["connect_frames"] = lastFloor.blockFrames;
     state.counters["latency_ms"] = kLatencyMs;
@@ -242,6 +301,6 @@ void BM_ConnectReadWrite(benchmark::State& state, const char* personality)
 } // namespace
 
 BENCHMARK_CAPTURE(BM_ConnectReadWrite, card_road_a, "card-road-a")
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(2));
 BENCHMARK_CAPTURE(BM_ConnectReadWrite, esc_b, "esc-b")
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(2));

@@ -115,7 +115,7 @@ void BM_DefinitionLoad(benchmark::State& state)
 
 BENCHMARK(BM_LangIniLoad)
     ->ArgName("sections")->Arg(8)->Arg(64)->Arg(256)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(5));
 BENCHMARK(BM_DefinitionLoad)
     ->ArgName("sections")->Arg(8)->Arg(64)->Arg(256)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(10));

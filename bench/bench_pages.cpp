@@ -108,4 +108,4 @@ void BM_BuildParameterPages(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_BuildParameterPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BuildParameterPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(20));

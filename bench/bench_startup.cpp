@@ -124,6 +124,6 @@ void BM_StartupToShownWindow(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_StartupToShownWindow)
-    ->ArgName("lang_sections")->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+    ->ArgName("lang_sections")->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(10));
 BENCHMARK(BM_StartupToShownWindow)
-    ->ArgName("lang_sections")->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->ArgName("lang_sections")->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(3));

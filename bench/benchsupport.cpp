@@ -44,3 +44,8 @@ void CopyShippedSideFiles(const QString& folder)
         QFile::copy(from, to);
     }
 }
+
+int BenchIterations(int normal)
+{
+    return qEnvironmentVariableIsSet("ESCDESK_BENCH_ONCE") ? 1 : normal;
+}

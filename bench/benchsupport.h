@@ -41,6 +41,11 @@ private:
     double m_baseline = 0;
 };
 
+// The iteration count of a benchmark: `normal`, or 1 when the environment
+// variable ESCDESK_BENCH_ONCE is set (./dev.sh bench-check runs every
+// benchmark once to see that it still works).
+int BenchIterations(int normal);
+
 // A per-iteration average in milliseconds, as a counter.
 benchmark::Counter MillisecondsPerIteration(double totalSeconds);
 

@@ -21,18 +21,6 @@ int GenericMode(int k)
     return 0;
 }
 
-// Kind of item k in a definition that fits a simulated device.
-int DeviceMode(int k, int curvesFrom)
-{
-    if (curvesFrom >= 0 && k >= curvesFrom) {
-        const int curve = k - curvesFrom;
-        return curve % 3 == 2 ? 12 : 4 + 4 * (curve % 2);   // 4, 8, 12, 4, 8, 12, ...
-    }
-    if (k % 6 == 5) return 1;
-    if (k % 9 == 7) return 5;
-    return 0;
-}
-
 QString EnglishList(int k)
 {
     switch (k % 5) {
@@ -92,7 +80,7 @@ QByteArray DeviceSection(const DeviceSectionSpec& spec)
     Key(s, QStringLiteral("tab"), QString::number(spec.pages));
     Key(s, QStringLiteral("item"), QString::number(spec.items));
     Key(s, QStringLiteral("max"), QString::number(spec.items));
-    Key(s, QStringLiteral("maxvalue"), QString::number(spec.maxValue));
+    Key(s, QStringLiteral("maxvalue"), QStringLiteral("0"));
     Key(s, QStringLiteral("abouticon"), QStringLiteral("images/nav_about.png"));
     Key(s, QStringLiteral("firmwareicon"), QStringLiteral("images/nav_firmware.png"));
     Key(s, QStringLiteral("site_enabled"), spec.modeRow ? QStringLiteral("1") : QStringLiteral("0"));
@@ -114,7 +102,7 @@ QByteArray DeviceSection(const DeviceSectionSpec& spec)
 
     for (int k = 0; k < spec.items; ++k) {
         const QString i = QStringLiteral("item%1_").arg(k + 1);
-        const int mode = spec.fitsDevice ? DeviceMode(k, spec.curvesFrom) : GenericMode(k);
+        const int mode = GenericMode(k);
         Key(s, i + QStringLiteral("cname"), QStringLiteral("参数项目 %1").arg(k + 1));
         Key(s, i + QStringLiteral("ename"), QStringLiteral("Parameter item %1").arg(k + 1));
         Key(s, i + QStringLiteral("chelp"), QStringLiteral("设置项目 %1 的说明：选择适合您车辆和电机的数值。").arg(k + 1));
@@ -125,7 +113,6 @@ QByteArray DeviceSection(const DeviceSectionSpec& spec)
         QString english = EnglishList(k);
         QString chinese = ChineseList(k);
         if (mode == 5) english = chinese = QStringLiteral("0-100/5");
-        if (spec.fitsDevice) english = chinese = QStringLiteral("0-24/1");
         if (mode == 1) {
             english += QStringLiteral("|Custom");
             chinese += QStringLiteral("|自定义");
@@ -141,17 +128,34 @@ QByteArray DeviceSection(const DeviceSectionSpec& spec)
         Key(s, i + QStringLiteral("min"), QStringLiteral("0"));
         Key(s, i + QStringLiteral("max"), QStringLiteral("0"));
         Key(s, i + QStringLiteral("mode"), QString::number(mode));
-        if (k % 8 == 4 && !spec.fitsDevice)
+        if (k % 8 == 4)
             Key(s, i + QStringLiteral("link"), QStringLiteral("0,1,%1,0|4,1,%1,0").arg(k + 1));
     }
     s += QStringLiteral("\r\n");
     return s.toUtf8();
 }
 
-QByteArray ShippedCommonSection()
+namespace {
+
+QByteArray ShippedLangIni()
 {
     QFile f(QDir(ShippedResources()).filePath(QStringLiteral("lang.ini")));
-    const QByteArray all = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray Followed(QByteArray out, const QList<DeviceSectionSpec>& sections)
+{
+    if (!out.endsWith('\n')) out += "\r\n";
+    out += "\r\n";
+    for (const DeviceSectionSpec& spec : sections) out += DeviceSection(spec);
+    return out;
+}
+
+} // namespace
+
+QByteArray ShippedCommonSection()
+{
+    const QByteArray all = ShippedLangIni();
     // Only the options and texts: the shipped device sections end it.
     const qsizetype next = all.indexOf("\n[", all.indexOf('['));
     return next < 0 ? all : all.left(next + 1);
@@ -159,11 +163,12 @@ QByteArray ShippedCommonSection()
 
 QByteArray LangIniWith(const QList<DeviceSectionSpec>& sections)
 {
-    QByteArray out = ShippedCommonSection();
-    if (!out.endsWith('\n')) out += "\r\n";
-    out += "\r\n";
-    for (const DeviceSectionSpec& spec : sections) out += DeviceSection(spec);
-    return out;
+    return Followed(ShippedCommonSection(), sections);
+}
+
+QByteArray ShippedLangIniWith(const QList<DeviceSectionSpec>& sections)
+{
+    return Followed(ShippedLangIni(), sections);
 }
 
 QByteArray GenericModel(int n) { return QByteArray("BENCH_M") + QByteArray::number(n); }

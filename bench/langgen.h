@@ -13,14 +13,6 @@ struct DeviceSectionSpec {
     int pages = 6;
     int items = 80;
     bool modeRow = true;
-    // Value lists that fit a simulated device: every list holds at least
-    // 25 entries, so any stored index up to 24 can be shown. Otherwise the
-    // lists vary in length and kind as hand-written definitions do.
-    bool fitsDevice = false;
-    // Items from this index on are curve and table items (modes 4, 8, 12);
-    // -1: none beyond the mix of the generic lists.
-    int curvesFrom = -1;
-    int maxValue = 0;      // the `maxvalue` key
 };
 
 QByteArray DeviceSection(const DeviceSectionSpec& spec);
@@ -30,6 +22,9 @@ QByteArray ShippedCommonSection();
 
 // The shipped common section and the given device sections.
 QByteArray LangIniWith(const QList<DeviceSectionSpec>& sections);
+// The whole shipped lang.ini (whose device sections fit the simulated
+// controllers) followed by the given device sections.
+QByteArray ShippedLangIniWith(const QList<DeviceSectionSpec>& sections);
 
 // `count` full-size device sections named "BENCH_M<n> HW<n>_V2 1.<n>.0".
 QList<DeviceSectionSpec> GenericSections(int count);

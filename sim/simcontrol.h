@@ -109,6 +109,25 @@ QByteArray DeviceCurvePoints();
 void SetCapabilityWord(uint16_t word);
 uint16_t CapabilityWord();
 
+// ---- firmware programming ------------------------------------------------------
+// What programming left in the configured unit of the adapter plugged last:
+// the protocol-A driver and firmware, the protocol-B bootloader's committed
+// image, and whether its bootloader still runs (an interrupted flash leaves
+// it there, answering nothing but bootloader frames).
+struct ProgrammedFlash {
+    QByteArray driver;
+    QByteArray firmware;
+    QByteArray image;
+    bool inBootloader = false;
+};
+ProgrammedFlash Programmed();
+// The bootloader answers `status` to the end of block `block` on its
+// attempt `attempt` (1 = first; 0 = every attempt).
+void SetBootEndStatus(int block, int attempt, uint8_t status);
+// The next `count` host writes fail (hid_write returns -1, nothing reaches
+// the device) after `skip` more have gone through.
+void FailWrites(int count, int skip = 0);
+
 // ---- the link adapter with eight channels (personality "link-8ch") -----------
 // Holding registers 0..3 of the Modbus receiver on `channel` (1..8) of the
 // adapter plugged last; empty when that channel holds no receiver.

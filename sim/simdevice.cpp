@@ -55,6 +55,15 @@ std::vector<Unit*> ReachableUnits(Adapter& adapter)
 Routed Route(Adapter& adapter, const QByteArray& payload)
 {
     Routed r;
+    // A controller in its bootloader takes every report (a data frame comes in pieces).
+    for (Unit* u : ReachableUnits(adapter)) {
+        if (!u->InBootloader()) continue;
+        int used = 0;
+        r.unit = u;
+        r.answers = u->OnBootReport(payload, State().bootOverrides, &used);
+        r.frameLength = used;
+        return r;
+    }
     const FrameB b = ParseFrameB(payload);
     if (b.length > 0) {
         r.frameLength = b.length;
@@ -308,6 +317,9 @@ void Reset()
     UnplugLocked();
     s.lastAdapter.reset();
     s.faults.clear();
+    s.bootOverrides.clear();
+    s.failWritesSkip = 0;
+    s.failWritesCount = 0;
     s.latency = 1;
     s.log.clear();
     s.inFlight.clear();
@@ -457,6 +469,26 @@ int LinkMode()
     std::lock_guard lock(State().mutex);
     auto& a = State().lastAdapter;
     return a && a->channels ? a->channels->Mode() : 0;
+}
+
+ProgrammedFlash Programmed()
+{
+    std::lock_guard lock(State().mutex);
+    auto& a = State().lastAdapter;
+    return a ? a->Configured().Programmed() : ProgrammedFlash();
+}
+
+void SetBootEndStatus(int block, int attempt, uint8_t status)
+{
+    std::lock_guard lock(State().mutex);
+    State().bootOverrides.push_back(BootStatusOverride{block, attempt, status});
+}
+
+void FailWrites(int count, int skip)
+{
+    std::lock_guard lock(State().mutex);
+    State().failWritesCount = std::max(count, 0);
+    State().failWritesSkip = std::max(skip, 0);
 }
 
 uint16_t CapabilityWord()

@@ -197,6 +197,15 @@ int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* 
         lock.lock();
         if (!IsOpenLocked(dev) || !PresentLocked(dev)) return -1;
     }
+    if (dev->adapterSerial != 0 && s.failWritesCount > 0) {
+        if (s.failWritesSkip > 0) {
+            --s.failWritesSkip;
+        } else {
+            --s.failWritesCount;
+            dev->error = L"Write failed";
+            return -1;
+        }
+    }
     DeliverLocked(dev, data, length);
     dev->error = L"Success";
     return static_cast<int>(length);

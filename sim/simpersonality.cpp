@@ -16,7 +16,7 @@ SimItem Number(uint8_t value, uint8_t deflt, uint8_t max = 0)
     return SimItem{value, deflt, max, 0, true};
 }
 
-// Long-road car controller: 30 values; two 256-byte curves (throttle, brake)
+// Long-road car controller: 31 values; two 256-byte curves (throttle, brake)
 // and one 128-byte rpm table fill the settings block of 688 bytes exactly.
 const std::vector<SimItem> RoadItems = {
     {1, 0, 2}, {2, 0, 3}, {2, 2, 4}, {1, 0, 1}, {3, 2, 3}, {0, 0, 1}, {1, 0, 1},
@@ -28,6 +28,7 @@ const std::vector<SimItem> RoadItems = {
     {4, 0, 6}, {3, 2, 5}, {4, 2, 5}, {1, 0, 1}, {2, 0, 6}, {2, 0, 4},
     Number(0x11, 0x11), Number(0xF8, 0xF8),     // KV rating 4600, high byte first
     {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, // statistics
+    {48, 48, 64},                               // boost full point: the rpm curve's lock index
 };
 
 // Corvelle helicopter controller: 20 values.
@@ -169,6 +170,7 @@ UnitSpec ProgramCard()
     u.fourth = "BOOT_C1.4";
     u.header = 0xAB;
     u.address = 'g';
+    u.lastProgramPacketUnanswered = true;
     return u;
 }
 
@@ -203,6 +205,19 @@ UnitSpec CorvelleEsc()
     u.hardware = "CV4_60A";
     u.firmware = "4.1.0";
     u.fourth = "CV4-ID-0001A7F3";   // device identity
+    u.imageA = CorvelleImageA();
+    return u;
+}
+
+// A controller of a family whose firmware travels XORed with a mask made
+// from its identity (the fourth field of its information block).
+UnitSpec MaskedCorvelleEsc()
+{
+    UnitSpec u;
+    u.model = "Corvelle_V3";
+    u.hardware = "CV3_50A";
+    u.firmware = "3.0.1";
+    u.fourth = "CV3-ID-7E5A1C90";   // device identity
     u.imageA = CorvelleImageA();
     return u;
 }
@@ -254,6 +269,15 @@ UnitSpec ProtocolBEsc()
     u.capabilities = CapCountLayout | CapModeTable | CapAdvancedCurves;
     u.imageB = EscBImage();
     u.maxCurrent = "01600";
+    return u;
+}
+
+// The same controller without advanced curves: its curves go to the plot
+// grids and no key points travel.
+UnitSpec ProtocolBEscPlain()
+{
+    UnitSpec u = ProtocolBEsc();
+    u.capabilities = CapCountLayout | CapModeTable;
     return u;
 }
 
@@ -330,10 +354,13 @@ std::vector<PersonalitySpec> BuildTable()
         CardAdapter(QStringLiteral("card-road-a"), RoadEsc()),
         CardAdapter(QStringLiteral("card-corvelle-a"), CorvelleEsc()),
         CardAdapter(QStringLiteral("card-other-a"), MarineEsc()),
+        CardAdapter(QStringLiteral("card-masked-a"), MaskedCorvelleEsc()),
         CardAdapter(QStringLiteral("card-aero-a"), AeroUnit()),
         CardAdapter(QStringLiteral("card-plain-a"), PlainEsc()),
         {QStringLiteral("esc-b"), LinkVendor, LinkProduct, QStringLiteral("TRAVOBUS link adapter"), true,
          {ProtocolBEsc()}},
+        {QStringLiteral("esc-b-plain"), LinkVendor, LinkProduct, QStringLiteral("TRAVOBUS link adapter"), true,
+         {ProtocolBEscPlain()}},
         {QStringLiteral("box-switch-b"), CardVendor, CardProduct, QStringLiteral("ESC program box"), false,
          {ProgramBox(), SwitchingEsc()}},
         EightChannelAdapter(),

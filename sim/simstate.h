@@ -70,6 +70,9 @@ struct SimState {
     int stalledWrites = 0;                            // host reports still to be held up
     uint32_t stallMs = 0;
     std::atomic<int> pulls{0};                        // counts the pulls; a stalled write ends with one
+    std::vector<BootStatusOverride> bootOverrides;
+    int failWritesSkip = 0;
+    int failWritesCount = 0;
     int nextSerial = 1;
     int nextHandleId = 1;
     std::wstring globalError = L"Success";

@@ -1,5 +1,8 @@
 #include "simunit.h"
 
+#include "simfirmware.h"
+#include "upgrade/firmwarecontainer.h"
+
 #include <algorithm>
 
 namespace sim {
@@ -14,6 +17,7 @@ constexpr uint16_t RegRestore = 0x2B01;
 constexpr uint16_t RegDisconnect = 0x2B02;
 constexpr uint16_t RegLibraryVersion = 0x8939;
 constexpr uint16_t RegCurvePoints = 0x895A;
+constexpr uint16_t RegBootloader = 0x2AF8;
 constexpr uint16_t CommandValue = 0x5500;
 
 constexpr uint8_t CmdConnect = 0;
@@ -26,6 +30,9 @@ constexpr uint8_t CmdWriteSettings = 8;
 constexpr uint8_t CmdReadSettings = 9;
 constexpr uint8_t CmdRestoreDefaults = 10;
 constexpr uint8_t CmdSwitchToProtocolB = 32;
+constexpr uint8_t CmdWriteFirmware = 4;
+constexpr uint8_t CmdWriteDriver = 12;
+constexpr uint8_t CmdWriteImageCrc = 33;
 
 QByteArray Field16(const QByteArray& text)
 {
@@ -44,7 +51,7 @@ QByteArray Be16Bytes(uint16_t value)
 
 } // namespace
 
-Unit::Unit(const UnitSpec& spec) : m_spec(spec), m_capabilities(spec.capabilities)
+Unit::Unit(const UnitSpec& spec) : m_spec(spec), m_capabilities(spec.capabilities), m_bootloader(spec.address)
 {
     const bool countLayout = (spec.capabilities & CapCountLayout) != 0;
     const bool modeTable = (spec.capabilities & CapModeTable) != 0;
@@ -168,6 +175,8 @@ std::vector<Answer> Unit::OnFrameA(const FrameA& f)
         }
     case FrameKindA::Data:
         if (f.command == CmdWriteSettings && !Image().isEmpty()) return OnSettingsPacket(f);
+        if (f.command == CmdWriteDriver || f.command == CmdWriteFirmware || f.command == CmdWriteImageCrc)
+            return OnProgramPacket(f);
         return {};
     case FrameKindA::None:
         break;
@@ -241,6 +250,78 @@ std::vector<Answer> Unit::OnSettingsPacket(const FrameA& f)
     return {ack};
 }
 
+// ---- programming ---------------------------------------------------------------
+
+std::vector<Answer> Unit::OnProgramPacket(const FrameA& f)
+{
+    const Answer ack = AnswerA(ShortFrame(m_spec.header, CmdAck));
+    const Answer nak = AnswerA(ShortFrame(m_spec.header, CmdNak));
+    if (!f.crcOk) return {nak};
+    if (f.command == CmdWriteImageCrc) {
+        // The checksum packet: the last 16 bytes of the firmware just written.
+        const bool match = f.seq == 0 && f.data.size() == 16 && m_programmedFirmware.size() >= 16 &&
+                           f.data == m_programmedFirmware.right(16);
+        return {match ? ack : nak};
+    }
+    if (f.seq == 0) {
+        m_program = Program();
+        m_program.command = f.command;
+        m_program.active = true;
+    } else if (m_program.active && m_program.command == f.command && f.seq + 1 == m_program.expected) {
+        return {ack};   // the host repeats a packet whose ACK it missed
+    }
+    if (!m_program.active || m_program.command != f.command || f.seq != m_program.expected) return {nak};
+    m_program.data.append(f.data);
+    ++m_program.expected;
+    if (f.data.size() == 16) return {ack};
+    m_program.active = false;
+    if (f.command == CmdWriteDriver) {
+        m_programmedDriver = m_program.data;
+    } else {
+        m_programmedFirmware = m_program.data;
+        TakeVersionFrom(m_programmedDriver);
+    }
+    if (m_spec.lastProgramPacketUnanswered) return {};
+    return {ack};
+}
+
+void Unit::TakeVersionFrom(const QByteArray& driver)
+{
+    QByteArray head = driver.left(2 * ImageVersionFieldSize);
+    if (head.size() < 2 * ImageVersionFieldSize) return;
+    if (firmware::IsMaskedFamily(m_spec.model, m_spec.hardware)) {
+        // The image travels XORed with the mask of this unit's identity.
+        const QByteArray id = Field16(m_spec.identity.isEmpty() ? m_spec.fourth : m_spec.identity);
+        std::array<uint8_t, 16> idbuf{};
+        std::copy(id.begin(), id.end(), idbuf.begin());
+        firmware::ApplyIdMask(head, firmware::MakeIdMask(idbuf));
+    }
+    if (head.left(16) != QByteArray(ImageVersionMark, 16)) return;
+    QByteArray version = head.mid(16);
+    const qsizetype end = version.indexOf('\0');
+    if (end >= 0) version.truncate(end);
+    m_spec.firmware = version;
+}
+
+std::vector<Answer> Unit::OnBootReport(const QByteArray& payload, const std::vector<BootStatusOverride>& overrides,
+                                       int* used)
+{
+    std::vector<Answer> answers;
+    for (const QByteArray& a : m_bootloader.OnReport(payload, overrides, used))
+        answers.push_back(AnswerFromB(a, static_cast<uint16_t>((static_cast<uint8_t>(a.at(4)) << 8) |
+                                                               static_cast<uint8_t>(a.at(5)))));
+    if (m_bootloader.JustCommitted()) {
+        m_bootloader.ClearCommitNotice();
+        TakeVersionFrom(m_bootloader.Flash());
+    }
+    return answers;
+}
+
+ProgrammedFlash Unit::Programmed() const
+{
+    return {m_programmedDriver, m_programmedFirmware, m_bootloader.Flash(), m_bootloader.Active()};
+}
+
 // ---- protocol B --------------------------------------------------------------
 
 std::vector<Answer> Unit::OnFrameB(const FrameB& f)
@@ -292,6 +373,10 @@ std::vector<Answer> Unit::ReadRegisters(const FrameB& f)
 std::vector<Answer> Unit::WriteRegister(const FrameB& f)
 {
     const char addr = m_spec.address;
+    if (f.reg == RegBootloader && f.value == CommandValue) {
+        m_bootloader.Enter();
+        return {AnswerFromB(AnswerB(addr, FuncWrite, f.reg, Be16Bytes(f.value)), f.reg)};
+    }
     if (f.reg != RegRestore && f.reg != RegDisconnect)
         return {AnswerFromB(ErrorAnswerB(addr, f.reg, ErrIllegalAddress), f.reg)};
     if (f.value != CommandValue) return {AnswerFromB(ErrorAnswerB(addr, f.reg, ErrIllegalValue), f.reg)};

@@ -3,6 +3,8 @@
 // information block, parameter image, curve key points and the device side
 // of protocols A and B.
 
+#include "simbootloader.h"
+#include "simcontrol.h"
 #include "simimage.h"
 #include "simwire.h"
 
@@ -38,7 +40,10 @@ struct UnitSpec {
     ImageSpec imageB;           // the image as protocol B serves it (size 0: none)
     QByteArray maxCurrent = "01600";   // register 0x2C55: maximum current x 10, five digits
     QByteArray libraryVersion;         // register 0x8939: 16 bytes, NUL-padded
+    // A program card leaves the last packet of a driver or firmware write unanswered.
+    bool lastProgramPacketUnanswered = false;
 };
+
 
 // One answer of a unit, before the wire decides how it travels.
 struct Answer {
@@ -66,6 +71,12 @@ public:
     // gives the block up, as it would after refusing it itself.
     void StreamRefused() { m_stream.active = false; }
 
+    // The bootloader takes every report while it runs.
+    bool InBootloader() const { return m_bootloader.Active(); }
+    std::vector<Answer> OnBootReport(const QByteArray& payload, const std::vector<BootStatusOverride>& overrides,
+                                     int* used);
+    ProgrammedFlash Programmed() const;
+
     QByteArray InfoBlock() const;
     // Image, factory image and layout of the protocol the unit speaks now.
     QByteArray& Image() { return m_image[Side()]; }
@@ -87,6 +98,10 @@ private:
     std::vector<Answer> OnBlockAck();
     std::vector<Answer> OnSettingsPacket(const FrameA& frame);
     void RestoreFactory();
+    std::vector<Answer> OnProgramPacket(const FrameA& frame);
+    // A fixture image names its version at the start of its driver: the
+    // unit reports that version from now on.
+    void TakeVersionFrom(const QByteArray& driver);
 
     std::vector<Answer> ReadRegisters(const FrameB& frame);
     std::vector<Answer> WriteRegister(const FrameB& frame);
@@ -108,6 +123,17 @@ private:
         QByteArray data;
         int current = 0;
     } m_stream;
+
+    Bootloader m_bootloader;
+    // Protocol-A driver (12) or firmware (4) write being received.
+    struct Program {
+        uint8_t command = 0;
+        QByteArray data;
+        int expected = 0;
+        bool active = false;
+    } m_program;
+    QByteArray m_programmedDriver;
+    QByteArray m_programmedFirmware;
 
     // Protocol-A settings write being received.
     struct Receive {

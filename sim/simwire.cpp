@@ -32,7 +32,7 @@ bool IsShortCommand(uint8_t c)
 
 bool IsDataCommand(uint8_t c)
 {
-    return c == 4 || c == 8 || c == 12;
+    return c == 4 || c == 8 || c == 12 || c == 33;
 }
 
 } // namespace

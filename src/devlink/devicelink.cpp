@@ -111,11 +111,15 @@ bool DeviceLink::ProbeAfterRemoval()
 {
     if (!m_hidDevice) return false;
     int verdict = 2;
+    // The probes ask whether the device is still there: a write that fails
+    // is an answer, not a reason to retry it for seconds.
+    m_writeOnce = true;
     for (int probe = 0; probe < 5; ++probe) {
         PumpMessages();
         LOGLINE(QStringLiteral("发送连接请求9"));
         verdict = SendCommand(CmdConnect) ? AwaitAckFast(CmdConnectReply) : 2;
     }
+    m_writeOnce = false;
     if (verdict == 0) return true;
     ResetHidLibrary();
     return false;
@@ -135,7 +139,12 @@ void DeviceLink::RecoverFromReadFailure()
 bool DeviceLink::DeviceWrite(const uint8_t* data, int length, int timeoutMs)
 {
     if (!m_hidDevice) return false;
-    LOGLINE(QStringLiteral("DeviceWrite: ") + Hex(data, std::max(length, 0)));
+    if (m_shownWriteBytes < 0 || m_shownWriteBytes >= length)
+        LOGLINE(QStringLiteral("DeviceWrite: ") + Hex(data, std::max(length, 0)));
+    else
+        LOGLINE(QStringLiteral("DeviceWrite: %1(%2 bytes)")
+                    .arg(m_shownWriteBytes > 0 ? Hex(data, m_shownWriteBytes) + QLatin1Char(' ') : QString())
+                    .arg(length));
     // The payload follows the report ID and must fit the 65-byte report.
     if (length < 0 || length > ReportSize - 1) return false;
     uint8_t report[ReportSize] = {};

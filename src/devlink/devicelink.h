@@ -144,6 +144,21 @@ public:
     // buffer's end, otherwise the chunk is filled up with zeros.
     int WriteSettingsB(uint8_t command, const uint8_t* data, int waitMs, int length);
 
+    // ---- firmware programming ----------------------------------------------
+    // Drops every answer already queued (reads that do not wait), so a late
+    // answer is never taken for the answer to the next request.
+    void DrainInput();
+    // The bootloader transfer of a protocol-B controller: 0 failed, 1 the
+    // controller could not write its flash (it must be restarted), 2 done.
+    // waitMs is the pause after the last block. The image must have an even
+    // length of at least 16 bytes; anything else fails at once.
+    int FlashImageB(uint8_t command, const uint8_t* image, int waitMs, int length);
+    // The programming cycles: connect, then the bootloader transfer of
+    // driver + firmware (protocol B), or the driver (command 12), the
+    // firmware (command 4) and on double hardware the checksum packet
+    // (protocol A). "" on success, else the English failure text.
+    QString ProgramImage(const QByteArray& driver, const QByteArray& firmware);
+
     // ---- device information ------------------------------------------------
     QString GetInformation(int connecting);
     void SetImageLayout();
@@ -167,6 +182,9 @@ public:
     char m_deviceAddress = 'd';
     int32_t m_busState = BusConnect;
     int32_t m_registerOffset = 0;
+    // Block number and size the bootloader's block answers must echo (-1: none).
+    int32_t m_echoBlock = -1;
+    int32_t m_echoSize = -1;
     bool m_countLayout = false;
     bool m_hasModeTable = false;
     bool m_advancedCurves = false;
@@ -215,7 +233,15 @@ protected:
     virtual void DeviceListChanged() {}
 
 private:
+    // Set while each write is to go out once, retried or not by m_connected.
+    bool m_writeOnce = false;
     struct Answer;
+    int FlashImageBLoop(const uint8_t* image, int waitMs, int length);
+    QString ProgramImageA(const QByteArray& driver, const QByteArray& firmware);
+    // Bytes of the next writes shown in the program log (-1: all): firmware
+    // bytes never reach a log, only frame headers and lengths.
+    int m_shownWriteBytes = -1;
+    bool EchoMismatch(const Answer& a) const;
     int WriteFrame(const uint8_t* frame, int length);
     int WriteFrame(const QByteArray& frame);
     uint8_t ModeByte() const;

@@ -53,22 +53,6 @@ bool Within(const uint8_t* p, const uint8_t* begin, const uint8_t* end)
 
 } // namespace
 
-// The common frame of the three transfers: a failure raised inside ends the
-// transfer (logged), and the transfer indicator stops blinking on every way out.
-template <typename Result, typename Body>
-Result DeviceLink::RunTransfer(Result failed, Body body)
-{
-    Result result = failed;
-    try {
-        result = body();
-    } catch (const std::exception& e) {
-        LOGLINE(QString::fromUtf8(e.what()));
-        result = failed;
-    }
-    SetTransferBlink(false);
-    return result;
-}
-
 void DeviceLink::BeginTransfer(int connectAnswersToDrop)
 {
     m_registerOffset = 0;
@@ -295,7 +279,14 @@ int DeviceLink::WriteBlocksALoop(uint8_t command, const uint8_t* data, int waitM
 
         const QByteArray frame = DataPacket(m_frameHeader, command, static_cast<uint16_t>(packet),
                                             data ? data + PacketDataSize * packet : nullptr, n, m_frameTrailer);
-        if (!WriteFrame(frame)) {
+        // A late answer to the packet before must not pass for this one's.
+        if (failures > 0) DrainInput();
+        // Firmware packets show only their header in the log.
+        const bool firmware = command == CmdWriteDriver || command == CmdWriteFirmware;
+        m_shownWriteBytes = firmware ? 5 : -1;
+        const int written = WriteFrame(frame);
+        m_shownWriteBytes = -1;
+        if (!written) {
             ++failures;
             continue;
         }

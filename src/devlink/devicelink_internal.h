@@ -3,10 +3,13 @@
 
 #include "devicelink.h"
 
+#include "shell/logger.h"
+
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <exception>
 
 // One accepted frame as DeviceRead delivered it. Payloads are at most 62
 // bytes; the rest stays zero, so judging a short frame by a fixed position
@@ -21,6 +24,22 @@ struct DeviceLink::Answer {
     uint8_t Function() const { return bytes[3]; }
     bool IsProtocolB() const { return bytes[0] == 0x66; }
 };
+
+// The common frame of the transfers: a failure raised inside ends the
+// transfer (logged), and the transfer indicator stops blinking on every way out.
+template <typename Result, typename Body>
+Result DeviceLink::RunTransfer(Result failed, Body body)
+{
+    Result result = failed;
+    try {
+        result = body();
+    } catch (const std::exception& e) {
+        LOGLINE(QString::fromUtf8(e.what()));
+        result = failed;
+    }
+    SetTransferBlink(false);
+    return result;
+}
 
 namespace devlink_detail {
 

@@ -113,6 +113,13 @@ int DeviceLink::JudgeConnectAnswerB(const Answer& a)
     return RecvError(a);
 }
 
+// A bootloader block answer carries the block number and size it answers.
+bool DeviceLink::EchoMismatch(const Answer& a) const
+{
+    if (m_echoBlock < 0) return false;
+    return a.Register() != m_echoBlock || ((a[6] << 8) | a[7]) != m_echoSize;
+}
+
 int DeviceLink::AwaitAck(uint8_t command, int timeoutMs)
 {
     return AwaitFirstAnswer(timeoutMs, [&](const Answer& a) {
@@ -132,6 +139,7 @@ int DeviceLink::AwaitAck(uint8_t command, int timeoutMs)
                 Delay(150);
                 return 2;
             }
+            if (m_busState == BusBlockStart && EchoMismatch(a)) return RecvError(a);
             return a.Function() == expected ? 0 : RecvError(a);
         }
         return 2;
@@ -144,7 +152,7 @@ int DeviceLink::AwaitBlockAck(uint8_t command, int timeoutMs)
         if (IsEcho(a, command)) return 0;
         if (a.IsProtocolB()) {
             if (m_busState == BusChunkWrite && a.Function() == FuncReadWriteRegisters) return 0;
-            if (m_busState == BusBlockEnd && a.Function() == FuncBlockControl) {
+            if (m_busState == BusBlockEnd && a.Function() == FuncBlockControl && !EchoMismatch(a)) {
                 switch (a[9]) {
                 case 0x0A: return 0;
                 case 0x0B: LOGLINE(QStringLiteral("升级包写入FLASH失败")); return 3;

@@ -18,7 +18,7 @@ constexpr uint32_t WriteRetryWindowMs = 1500;
 
 int DeviceLink::WriteFrame(const uint8_t* frame, int length)
 {
-    if (!m_connected) return DeviceWrite(frame, length, WriteTimeoutMs) ? 1 : 0;
+    if (!m_connected || m_writeOnce) return DeviceWrite(frame, length, WriteTimeoutMs) ? 1 : 0;
 
     // A valid connection is worth a few retries: the adapter may be busy.
     const uint32_t first = TickCount();

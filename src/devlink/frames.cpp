@@ -182,6 +182,40 @@ QByteArray ChunkWrite(char address, uint16_t reg, const uint8_t* data, int count
     return frame;
 }
 
+QByteArray BootEnterFrame(char address)
+{
+    QByteArray frame = Of({static_cast<uint8_t>(address), ProtocolBMarker, 0x04, FuncWriteRegister, Hi(RegBootloader),
+                           Lo(RegBootloader), 0x55, 0x00});
+    AppendModbusCrc(frame);
+    return frame;
+}
+
+QByteArray BootBlockFrame(char address, uint16_t block, uint16_t size, bool end)
+{
+    QByteArray frame = Of({static_cast<uint8_t>(address), ProtocolBMarker, 0x04, FuncBlockControl, Hi(block), Lo(block),
+                           Hi(size), Lo(size), 0x00, static_cast<uint8_t>(end ? 0x01 : 0x00)});
+    AppendModbusCrc(frame);
+    return frame;
+}
+
+QByteArray BootDataFrame(char address, uint16_t block, const uint8_t* data, uint16_t size)
+{
+    QByteArray frame = Of({static_cast<uint8_t>(address), ProtocolBMarker, 0x04, FuncBlockData, Hi(block), Lo(block),
+                           Hi(size), Lo(size)});
+    frame.append(reinterpret_cast<const char*>(data), size);
+    AppendModbusCrc(frame);
+    return frame;
+}
+
+QByteArray BootTailFrame(char address, const uint8_t* last16)
+{
+    QByteArray frame = Of({static_cast<uint8_t>(address), ProtocolBMarker, 0x04, FuncWriteRegisters, Hi(RegImageTail),
+                           Lo(RegImageTail), 0x00, 0x08, 0x10});
+    frame.append(reinterpret_cast<const char*>(last16), 16);
+    AppendModbusCrc(frame);
+    return frame;
+}
+
 uint8_t OutputReportId(int payloadLength)
 {
     switch (payloadLength) {

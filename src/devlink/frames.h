@@ -130,6 +130,20 @@ QByteArray FileQuery(char address, const uint8_t* name, int length);
 // Function 0x17: the same register and quantity twice, byte count, data.
 // count is cut to 32.
 QByteArray ChunkWrite(char address, uint16_t reg, const uint8_t* data, int count);
+// ---- bootloader (protocol B) ---------------------------------------------------
+constexpr int BootBlockSize = 1024;   // image bytes of a full block
+constexpr int BootPieceSize = 32;     // a data frame goes out in reports of this many bytes
+constexpr uint16_t RegBootloader = 0x2AF8;
+constexpr uint16_t RegImageTail = 0x2AF9;
+// Write 0x5500 to register 0x2AF8 (10 bytes).
+QByteArray BootEnterFrame(char address);
+// Block start (end = false) or block end (end = true) of block r with s bytes (12 bytes).
+QByteArray BootBlockFrame(char address, uint16_t block, uint16_t size, bool end);
+// Block r's s image bytes (s + 10 bytes).
+QByteArray BootDataFrame(char address, uint16_t block, const uint8_t* data, uint16_t size);
+// The image's last 16 bytes written to the eight registers from 0x2AF9 (27 bytes).
+QByteArray BootTailFrame(char address, const uint8_t* last16);
+
 // Appends the Modbus CRC of the whole frame, low byte first.
 void AppendModbusCrc(QByteArray& frame);
 // True when the protocol-B frame of `length` bytes ends in its CRC. An answer

@@ -108,6 +108,7 @@ DefinitionLoadResult LoadDeviceDefinition(const IniFile& ini, VERSION& def, cons
                       .arg(def.itemCount)
                       .arg(TabRecords)
                       .arg(ItemRecords);
+        r.tooLarge = DefinitionLoadResult::TooLarge{name, def.tabCount, def.itemCount};
         def.tabCount = 0;
         def.itemCount = 0;
         def.maxItems = 0;

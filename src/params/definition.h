@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <cstdint>
 
 // Mode selector of the first page.
@@ -102,6 +103,13 @@ struct DefinitionLoadResult {
     QByteArray model;
     // Non-empty when the definition was refused; the counts are 0 then.
     QString error;
+    // A refusal for too many pages or items: the name and the counts it listed.
+    struct TooLarge {
+        QString name;
+        int tabs = 0;
+        int items = 0;
+    };
+    std::optional<TooLarge> tooLarge;
 };
 
 // Loads the definition for `device` (empty `section`) or of the named

@@ -36,23 +36,43 @@ QByteArray Utf8Prefix(const QString& text, int maxBytes)
     return out;
 }
 
+// Why a write was refused, in the user's language (lang.ini, section common).
+QString Refusal(const PageSurface& s, const char* key, const char* english)
+{
+    return s.LangText(QLatin1String(key), QString::fromUtf8(english));
+}
+
+QString Refused(const PageSurface& s, const QString& why)
+{
+    return Refusal(s, "write_refused", "The settings were not written: %1").arg(why);
+}
+
 // Collects the writes in a copy of the image; the first failure stops them.
 class ImageWriter {
 public:
-    explicit ImageWriter(std::span<uint8_t> image) : m_copy(image.begin(), image.end()), m_bytes(m_copy) {}
+    ImageWriter(std::span<uint8_t> image, const PageSurface& surface)
+        : m_copy(image.begin(), image.end()), m_bytes(m_copy), m_surface(surface)
+    {
+    }
 
     bool failed() const { return !m_error.isEmpty(); }
     const QString& error() const { return m_error; }
     void Fail(const QString& why)
     {
-        if (m_error.isEmpty())
-            m_error = QStringLiteral("The settings were not written: %1").arg(why);
+        if (m_error.isEmpty()) m_error = Refused(m_surface, why);
+    }
+    void Fail(const char* key, const char* english, const QString& arg1 = {}, const QString& arg2 = {})
+    {
+        QString why = Refusal(m_surface, key, english);
+        if (!arg1.isNull()) why = why.arg(arg1);
+        if (!arg2.isNull()) why = why.arg(arg2);
+        Fail(why);
     }
 
     void Byte(int64_t offset, int value, const QString& what)
     {
         if (failed()) return;
-        if (!m_bytes.Has(offset, 1)) return Fail(QStringLiteral("the parameter image has no room for \"%1\".").arg(what));
+        if (!m_bytes.Has(offset, 1)) return NoRoom(what);
         m_copy[static_cast<size_t>(offset)] = static_cast<uint8_t>(value & 0xFF);
     }
     void Word(int64_t offset, int value, const QString& what)
@@ -64,18 +84,31 @@ public:
     {
         if (failed()) return;
         if (!m_bytes.Has(offset, static_cast<int64_t>(data.size())))
-            return Fail(QStringLiteral("the parameter image has no room for \"%1\".").arg(what));
+            return NoRoom(what);
         std::copy(data.begin(), data.end(), m_copy.begin() + offset);
     }
     void CommitTo(std::span<uint8_t> image) const { std::copy(m_copy.begin(), m_copy.end(), image.begin()); }
 
 private:
+    void NoRoom(const QString& what)
+    {
+        Fail("write_refused_no_room", "the parameter image has no room for \"%1\".", what);
+    }
+
     std::vector<uint8_t> m_copy;
     ImageBytes m_bytes;
+    const PageSurface& m_surface;
     QString m_error;
 };
 
 } // namespace
+
+bool WriteCarriesCurveTables(const QByteArray& model, const QByteArray& hardware)
+{
+    if (IsAeroUnitModel(model)) return false;
+    const ImageFamily family = FamilyOf(model, hardware);
+    return family == ImageFamily::RoadEsc || family == ImageFamily::Corvelle;
+}
 
 WriteBackResult ParameterPages::FillComponentToParameter(DeviceView device)
 {
@@ -91,10 +124,11 @@ WriteBackResult ParameterPages::FillComponentToParameter(DeviceView device)
     }
 
     if (m_paramError)
-        return {false, QStringLiteral("The settings were not written: the device's values do not match its definition.")};
+        return {false, Refused(m_surface, Refusal(m_surface, "write_refused_mismatch",
+                                                  "the device's values do not match its definition."))};
 
     PageSurface& s = m_surface;
-    ImageWriter w(device.image);
+    ImageWriter w(device.image, s);
     const int items = std::min(m_definition.itemCount, ItemRecords);
     const int64_t V = l.m_valuesOffset;
     auto nameOf = [&](int j) { return ItemName(m_definition.items[static_cast<size_t>(j)], m_chinese); };
@@ -102,7 +136,7 @@ WriteBackResult ParameterPages::FillComponentToParameter(DeviceView device)
     // would reach the device as 0xFF.
     auto selected = [&](int j) {
         const int index = s.ComboIndex(ComboName(j));
-        if (index < 0) w.Fail(QStringLiteral("nothing is chosen for \"%1\".").arg(nameOf(j)));
+        if (index < 0) w.Fail("write_refused_no_choice", "nothing is chosen for \"%1\".", nameOf(j));
         return index;
     };
     auto unitValue = [&](int j) {
@@ -111,13 +145,13 @@ WriteBackResult ParameterPages::FillComponentToParameter(DeviceView device)
         if (w.failed()) return 0;
         const QString entry = s.ComboItems(ComboName(j)).value(index);
         const std::optional<int> v = UnitEntryValue(entry, ItemUnit(it, m_chinese));
-        if (!v) w.Fail(QStringLiteral("\"%1\" is not a value of \"%2\".").arg(entry, nameOf(j)));
+        if (!v) w.Fail("write_refused_not_a_value", "\"%1\" is not a value of \"%2\".", entry, nameOf(j));
         return v.value_or(0);
     };
     auto modeRow = [&](bool trimmed) {
         if (!m_definition.site.enabled || !s.Has(ModeComboName, ControlKind::Combo)) return;
         const int mode = s.ComboIndex(ModeComboName);
-        if (mode < 0) return w.Fail(QStringLiteral("no settings mode is chosen."));
+        if (mode < 0) return w.Fail("write_refused_no_mode", "no settings mode is chosen.");
         w.Byte(l.m_settingsStart, mode, QStringLiteral("Mode"));
         // Fifteen bytes, blank-padded; a longer name is cut at a character boundary.
         const QString text = s.Has(ModeNameBox, ControlKind::TextBox) ? s.Text(ModeNameBox) : QString();
@@ -127,7 +161,6 @@ WriteBackResult ParameterPages::FillComponentToParameter(DeviceView device)
         w.Bytes(int64_t{l.m_settingsStart} + 1, field, QStringLiteral("Mode"));
     };
 
-    const ImageFamily family = FamilyOf(device.model, device.hardware);
     if (IsAeroUnitModel(device.model)) {
         for (int j = 0; j < items && !w.failed(); ++j) {
             if (m_definition.items[static_cast<size_t>(j)].mode == 7 || !s.Has(ComboName(j), ControlKind::Combo))
@@ -135,7 +168,7 @@ WriteBackResult ParameterPages::FillComponentToParameter(DeviceView device)
             const int index = selected(j);
             w.Byte(V + j, index, nameOf(j));
         }
-    } else if (family == ImageFamily::RoadEsc || family == ImageFamily::Corvelle) {
+    } else if (WriteCarriesCurveTables(device.model, device.hardware)) {
         modeRow(true);
         int t256 = 0;
         int t128 = 0;
@@ -154,9 +187,8 @@ WriteBackResult ParameterPages::FillComponentToParameter(DeviceView device)
                 std::vector<uint8_t> bytes(static_cast<size_t>(length));
                 // Exactly the table's size in hex digits, or nothing is written.
                 if (HtoD(hex.constData(), bytes.data(), length) != length)
-                    return w.Fail(QStringLiteral("the curve table of \"%1\" is damaged (%2 bytes expected).")
-                                      .arg(nameOf(j))
-                                      .arg(length));
+                    return w.Fail("write_refused_curve", "the curve table of \"%1\" is damaged (%2 bytes expected).",
+                                  nameOf(j), QString::number(length));
                 w.Bytes(offset, bytes, nameOf(j));
             };
             switch (it.mode) {
@@ -191,7 +223,7 @@ WriteBackResult ParameterPages::FillComponentToParameter(DeviceView device)
             default:   // 0, 1, 2, 11, 14 and above
                 if (hasCombo) {
                     if (!minOk) {
-                        w.Fail(QStringLiteral("the lowest value of \"%1\" is not a number.").arg(nameOf(j)));
+                        w.Fail("write_refused_no_minimum", "the lowest value of \"%1\" is not a number.", nameOf(j));
                         break;
                     }
                     const int index = selected(j);

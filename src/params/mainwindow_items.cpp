@@ -5,6 +5,7 @@
 
 #include "params/definition.h"
 #include "params/itemkinds.h"
+#include "params/pagesurface.h"
 #include "params/parampages.h"
 #include "shell/uiservice.h"
 #include "shell/utils.h"
@@ -44,6 +45,19 @@ void TfrmInterface::WireItemControl(QWidget* control)
     }
 }
 
+void TfrmInterface::WireHelpBoxes()
+{
+    // The firmware-page, file-library and calculator boxes show their help
+    // when they get the focus, like the parameter controls.
+    QList<QWidget*> boxes{eController, eHardware, eFirmware, cbFirmware, mCurrentVersion, mAvailableVersion};
+    for (size_t n = 1; n <= 19; ++n) boxes << calcTextBox[n];
+    for (QWidget* box : boxes) {
+        // A caption-and-value box takes no focus of its own otherwise.
+        if (qobject_cast<TCompoundBox*>(box)) box->setFocusPolicy(Qt::StrongFocus);
+        box->installEventFilter(this);
+    }
+}
+
 bool TfrmInterface::eventFilter(QObject* watched, QEvent* event)
 {
     auto* w = qobject_cast<QWidget*>(watched);
@@ -52,7 +66,14 @@ bool TfrmInterface::eventFilter(QObject* watched, QEvent* event)
         if (w && w->property("Tag").isValid()) itemEnterFocus(w);
         break;
     case QEvent::MouseButtonPress:
-        if (qobject_cast<QComboBox*>(w) || qobject_cast<TTrackBar*>(w)) clickDetection(w);
+        // Parameter controls only (items and the mode row); the firmware list is none.
+        if ((qobject_cast<QComboBox*>(w) || qobject_cast<TTrackBar*>(w)) && TagOf(w) <= ModeRowTag)
+            clickDetection(w);
+        // A curve item's table box, once a link rule shows it, opens its editor.
+        if (auto* box = qobject_cast<QLineEdit*>(w); box && !box->isHidden() && IsCurveTableBox(box)) {
+            itemClick(box);
+            return true;
+        }
         break;
     case QEvent::MouseButtonRelease:
         // A track bar's click ends with the button: it never switches the settings mode.
@@ -180,15 +201,23 @@ void TfrmInterface::itemChange(QWidget* sender)
             m_paramImage[static_cast<size_t>(m_layout.m_valuesOffset)] = static_cast<uint8_t>(combo->currentIndex());
         // The rebuild starts from the image: keep the edits made so far.
         if (!m_paramError) FillComponentToParameter();
+        // The page the list sits on; without a device nothing shows a page
+        // after the rebuild, so it is shown again.
+        TNavEntry* page = nullptr;
+        for (size_t n = 2; n <= 7; ++n)
+            if (tabLayout[n] && tabLayout[n]->isAncestorOf(combo)) page = ListBoxItem[n];
+        const int chosen = combo->currentIndex();
         BuildParameterPages();
+        if (!DeviceIdentified()) {
+            // Nor is the choice filled in from a device image.
+            Surface().SetComboIndex(ComboName(k), chosen);
+            if (page && ListBox1->IndexOf(page) >= 0) {
+                ListBox1->SetItemIndex(ListBox1->IndexOf(page));
+                ListBoxItemClick(page);
+            }
+        }
         m_hSending = !m_hSending;
         break;
     }
     }
-}
-
-void TfrmInterface::itemClick(QWidget*)
-{
-    // The curve and table editors are not part of this build: the item's
-    // table stays as it is.
 }

@@ -54,8 +54,10 @@ public:
     }
     bool IsEnabled(const QString& name) const override
     {
+        // The control's own state: during a set-up the whole window is
+        // disabled, which says nothing about the control.
         QWidget* c = Widget(name);
-        return c && c->isEnabled();
+        return c && !c->testAttribute(Qt::WA_ForceDisabled);
     }
     void SetEnabled(const QString& name, bool enabled) override
     {
@@ -206,6 +208,7 @@ void TfrmInterface::SetComboIndex(QComboBox* combo, int index)
 void TfrmInterface::BuildParameterPages()
 {
     LOGLINE(QString::fromUtf8("开始界面显示计算"));
+    ++m_pageBuilds;
     web->move(2000, web->y());
     Panel6->hide();
 
@@ -239,6 +242,18 @@ void TfrmInterface::BuildParameterPages()
 
     if (!m_definitionError.isEmpty()) {
         LOGLINE(m_definitionError);
+        // The pages stay empty: the user is told why.
+        if (m_tooLargePages >= 0)
+            ShowMessageText(LangText(QStringLiteral("definition_refused"),
+                                     QStringLiteral("The device definition \"%1\" lists %2 pages and %3 items, but at "
+                                                    "most %4 pages and %5 items are supported. The definition was not "
+                                                    "loaded."))
+                                .arg(m_tooLargeName)
+                                .arg(m_tooLargePages)
+                                .arg(m_tooLargeItems)
+                                .arg(TabRecords)
+                                .arg(ItemRecords),
+                            1);
     } else {
         PlanInputs in;
         in.definition = m_definition.get();
@@ -423,7 +438,13 @@ void TfrmInterface::FillParameterToComponent()
         btnUpdate->setEnabled(after.enableWrite);
         btnDefault->setEnabled(after.enableWrite);
         ListBox1->SetItemIndex(after.selectRow);
-        if (after.showEntry > 0) ListBoxItemClick(ListBoxItem[static_cast<size_t>(after.showEntry)]);
+        if (after.showEntry > 0) {
+            TNavEntry* entry = ListBoxItem[static_cast<size_t>(after.showEntry)];
+            ListBoxItemClick(entry);
+            // The list highlights the entry whose page shows (the firmware
+            // page for a unit without parameter pages), or none.
+            ListBox1->SetItemIndex(ListBox1->IndexOf(entry));
+        }
     }
 }
 
@@ -458,6 +479,9 @@ void TfrmInterface::LoadDeviceDefinition(const QString& section)
         ::LoadDeviceDefinition(*lang, *m_definition, m_escInfo, section, m_advancedCurves);
     if (r.setModel) m_escInfo.model = r.model;
     m_definitionError = r.error;
+    m_tooLargeName = r.tooLarge ? r.tooLarge->name : QString();
+    m_tooLargePages = r.tooLarge ? r.tooLarge->tabs : -1;
+    m_tooLargeItems = r.tooLarge ? r.tooLarge->items : 0;
     auto loadIcons = [this, icons = r.icons] {
         const size_t entries[] = {1, 8, 9, 10};
         for (size_t i = 0; i < 4; ++i) LoadImageFile(ListBoxItem[entries[i]]->image(), icons[i]);

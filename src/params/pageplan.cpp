@@ -227,7 +227,7 @@ private:
         }
         case ItemControl::ComboCurve:
             if (!combo(200)) return false;
-            p.text = PlannedTextBox{EditName(k), {x + 290, y, 80, 0}, Hex(InitialTable(it, k)), false, true};
+            p.text = PlannedTextBox{EditName(k), {x + 290, y, 80, 0}, Hex(InitialCurveTable(m_def, k, m_in.chinese, &m_plan.logLines)), false, true};
             return true;
         case ItemControl::TrackBar:
             return PlanTrackBar(p, it, x, y);
@@ -289,41 +289,6 @@ private:
         return true;
     }
 
-    std::vector<uint8_t> InitialTable(const ITEM& it, int k)
-    {
-        switch (it.mode) {
-        case 3:
-        case 9: {
-            const std::optional<int> lo = RpmOf(it.minlink, k - 2);
-            const std::optional<int> hi = RpmOf(it.maxlink, k - 1);
-            if (lo && hi) return RpmTable(*lo, *hi);
-            Log(QStringLiteral("%1 (item %2): no rpm range in its linked lists; the table starts empty").arg(it.cname).arg(k));
-            return std::vector<uint8_t>(128, 0);
-        }
-        case 12:
-            return std::vector<uint8_t>(64, 4);
-        default:
-            return LinearTable();
-        }
-    }
-
-    // The rpm of the default entry of the linked list: its text before "rpm".
-    std::optional<int> RpmOf(const QString& link, int fallback)
-    {
-        int m = fallback;
-        if (!link.isEmpty() && !ParseDecimalInt(link, &m)) return std::nullopt;
-        if (m < 0 || m >= std::min(m_def.itemCount, ItemRecords)) return std::nullopt;
-        const ITEM& linked = m_def.items[static_cast<size_t>(m)];
-        if (!HasCombo(linked.mode)) return std::nullopt;
-        const std::optional<QStringList> v = ExpandItemValues(ItemValues(linked, m_in.chinese));
-        if (!v || v->isEmpty()) return std::nullopt;
-        const QString entry = v->at(ParameterPages::FindDefaultMarker(*v));
-        const qsizetype at = entry.indexOf(QStringLiteral("rpm"));
-        int rpm = 0;
-        if (at < 0 || !ParseDecimalInt(entry.left(at), &rpm)) return std::nullopt;
-        return rpm;
-    }
-
     const PlanInputs& m_in;
     const VERSION& m_def;
     PagePlan m_plan;
@@ -331,6 +296,48 @@ private:
 };
 
 } // namespace
+
+
+namespace {
+
+// The rpm of the default entry of the linked list: its text before "rpm".
+std::optional<int> DefaultRpmOf(const VERSION& def, const QString& link, int fallback, bool chinese)
+{
+    int m = fallback;
+    if (!link.isEmpty() && !ParseDecimalInt(link, &m)) return std::nullopt;
+    if (m < 0 || m >= std::min(def.itemCount, ItemRecords)) return std::nullopt;
+    const ITEM& linked = def.items[static_cast<size_t>(m)];
+    if (!HasCombo(linked.mode)) return std::nullopt;
+    const std::optional<QStringList> v = ExpandItemValues(ItemValues(linked, chinese));
+    if (!v || v->isEmpty()) return std::nullopt;
+    const QString entry = v->at(ParameterPages::FindDefaultMarker(*v));
+    const qsizetype at = entry.indexOf(QStringLiteral("rpm"));
+    int rpm = 0;
+    if (at < 0 || !ParseDecimalInt(entry.left(at), &rpm)) return std::nullopt;
+    return rpm;
+}
+
+} // namespace
+
+std::vector<uint8_t> InitialCurveTable(const VERSION& def, int k, bool chinese, QStringList* log)
+{
+    if (k < 0 || k >= ItemRecords) return {};
+    const ITEM& it = def.items[static_cast<size_t>(k)];
+    switch (it.mode) {
+    case 3:
+    case 9: {
+        const std::optional<int> lo = DefaultRpmOf(def, it.minlink, k - 2, chinese);
+        const std::optional<int> hi = DefaultRpmOf(def, it.maxlink, k - 1, chinese);
+        if (lo && hi) return RpmTable(*lo, *hi);
+        if (log) *log << QStringLiteral("%1 (item %2): no rpm range in its linked lists; the table starts empty").arg(it.cname).arg(k);
+        return std::vector<uint8_t>(128, 0);
+    }
+    case 12:
+        return std::vector<uint8_t>(64, 4);
+    default:
+        return LinearTable();
+    }
+}
 
 std::vector<uint8_t> RpmTable(int rmin, int rmax)
 {

@@ -128,3 +128,7 @@ PagePlan PlanParameterPages(const PlanInputs& in);
 // The initial table of an rpm curve item (kinds 3 and 9): 64 points from the
 // lowest to the highest rpm, 16 bits each, high byte first.
 std::vector<uint8_t> RpmTable(int rmin, int rmax);
+// The table a curve item's box starts with on a new page: the rpm table over
+// the default entries of its linked lists (kinds 3, 9), 2 kHz (kind 12), or
+// the straight line 0..255.
+std::vector<uint8_t> InitialCurveTable(const VERSION& def, int k, bool chinese, QStringList* log = nullptr);

@@ -32,6 +32,10 @@ struct WriteBackResult {
     QString error;   // why nothing was written; the settings must not be sent
 };
 
+// Whether a settings write of this controller carries the curve tables: only
+// the long road and helicopter families hold them in their image.
+bool WriteCarriesCurveTables(const QByteArray& model, const QByteArray& hardware);
+
 class ParameterPages {
 public:
     ParameterPages(PageSurface& surface, const VERSION& definition) : m_surface(surface), m_definition(definition) {}

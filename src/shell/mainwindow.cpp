@@ -35,7 +35,11 @@ TfrmInterface::TfrmInterface(QWidget* parent)
     Timer1 = new PollTimer(200, [this] {
         // An idle connection logs the same lines every tick; they are collapsed.
         const LogTickScope tick;
+        const bool wasConnected = m_connected;
         Timer1Timer();
+        // A click still pending on the pages must not hold off setting up
+        // the device again once its connection dropped.
+        if (wasConnected && !m_connected) m_userClicked = false;
     }, this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     ttMyThread = new PollTimer(2500, [] {}, this);   // never enabled
@@ -148,6 +152,13 @@ void TfrmInterface::changeEvent(QEvent* event)
 
 void TfrmInterface::closeEvent(QCloseEvent* event)
 {
+    // Closing while firmware or settings are on their way would leave the
+    // device half-written: the close is ignored until the transfer ends
+    // (a channel scan, which also holds m_hSending, does not count).
+    if (m_upgrading || (m_hSending && !isScan)) {
+        event->ignore();
+        return;
+    }
     FormDestroy();
     event->accept();
 }

@@ -47,6 +47,13 @@ class TNavEntry;
 class TNavList;
 class TfrmInfo;
 class TfrmProgress;
+class TfrmAdjust;
+class TfrmCurve256;
+class TfrmCurve64;
+class TfrmGraph;
+class TfrmGraph2;
+class QDialog;
+struct ITEM;
 struct VERSION;
 struct SettingsFileDevice;
 
@@ -133,9 +140,40 @@ public:
     void clickDetection(QWidget* sender);
     void itemChange(QWidget* sender);
     void itemClick(QWidget* sender);
+    // The hidden text box of a curve item (eItem<k> of kind 3, 4, 8, 9 or 12).
+    bool IsCurveTableBox(const QWidget* box) const;
     // Sets a combo box's index and runs the item change handler, also when
     // the index does not change.
     void SetComboIndex(QComboBox* combo, int index);
+
+    // ---- curve and table editors -------------------------------------------------------------
+    // Each opener gets the item's table (already decoded to the item's size) and
+    // a copy of the key points; true when the user confirmed and they were
+    // updated. The dispatcher decides whether the result still belongs to the page.
+    bool OpenCurve256Editor(int k, const ITEM& item, QByteArray& table, std::array<uint8_t, 256>& points);
+    bool OpenCurve64Editor(int k, const ITEM& item, QByteArray& table, std::array<uint8_t, 256>& points);
+    bool OpenGraphEditor(int k, const ITEM& item, QByteArray& table);
+    bool OpenGraph2Editor(int k, const ITEM& item, QByteArray& table);
+    bool OpenAdjustEditor(int k, const ITEM& item, QByteArray& table);
+    // Hides the help panel, moves the browser off the window and places the
+    // editor beside the navigation panel, below the title and menu bars.
+    void PrepareCurveEditor(QWidget* editor);
+    // Snapshot mode: shows the editor modeless and returns false (it stays
+    // open for the report). Otherwise runs it modally; true for OK.
+    bool RunCurveEditor(QDialog* editor);
+    // After a modal run: the help panel back and the browser at its place.
+    void RestoreHelpPanel();
+    template <class Form>
+    void CloseGridEditor(Form* form, Form*& member);
+    // Button text of section common, for the editors.
+    QString CurveButtonText(const QString& key, const QString& def) const { return LangText(key, def); }
+    TfrmCurve256* m_curve256Form = nullptr;
+    TfrmCurve64* m_curve64Form = nullptr;
+    TfrmGraph* m_graphForm = nullptr;
+    TfrmGraph2* m_graph2Form = nullptr;
+    // Counts the builds of the parameter pages: an editor's result belongs to
+    // the page it was opened from.
+    int m_pageBuilds = 0;
 
     // ---- settings text file --------------------------------------------------------------
     void Export1Click();
@@ -145,6 +183,19 @@ public:
     void GetXMLDBVersion();
     void FindDeviceDatabase();
     void SearchFirmwareList();
+
+    // ---- firmware programming ------------------------------------------------------------
+    // Programs `version` of the connected device from its database; "" on
+    // success, else the English failure text. channelCaption is "0" for the
+    // firmware page.
+    QString ProgramFirmware(const QString& version, const QString& channelCaption);
+    void btnUpgradeClick();
+    // Programs the version selected in cbFirmware and shows the outcome.
+    bool UpgradeSelectedFirmware();
+    // The hardware is listed in newHv: it must be powered on again after an upgrade.
+    bool NeedsPowerCycle() const;
+    // The nonce text of the firmware containers (option firmwareNonce).
+    QByteArray FirmwareNonceText() const;
 
     // ---- device menu ------------------------------------------------------------------------
     void DeviceMenuClick(QAction* item);
@@ -295,6 +346,7 @@ private:
     void BuildPlannedPage(const PlannedPage& page);
     void ApplyNavigationEntries();
     void WireItemControl(QWidget* control);
+    void WireHelpBoxes();
     void BuildWindow();
     void ConnectDeviceMenu();
     void ConnectReceiverTool();
@@ -324,6 +376,11 @@ private:
     QString m_writeRefusal;
     bool m_userChoice = false;
     QString m_definitionError;
+    // A definition refused for listing too many pages or items: its name and
+    // counts, for the user's message (pages -1: none refused).
+    QString m_tooLargeName;
+    int m_tooLargePages = -1;
+    int m_tooLargeItems = 0;
     std::unique_ptr<PageSurface> m_surface;
     std::unique_ptr<ParameterPages> m_pageRules;
 };

@@ -130,6 +130,7 @@ void TfrmInterface::BuildWindow()
     BuildFirmwarePages();
     BuildToolPages();
     BuildStatusBoxes();
+    WireHelpBoxes();
     web->raise();
 }
 
@@ -430,5 +431,6 @@ void TfrmInterface::BuildStatusBoxes()
     btnUpdate->setEnabled(false);
     btnDefault->setEnabled(false);
     connect(btnUpdate, &QPushButton::clicked, this, &TfrmInterface::btnUpdateClick);
+    connect(btnUpgrade, &QPushButton::clicked, this, &TfrmInterface::btnUpgradeClick);
     connect(btnDefault, &QPushButton::clicked, this, &TfrmInterface::btnDefaultClick);
 }

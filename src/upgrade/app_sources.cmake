@@ -1,3 +1,4 @@
 target_sources(escdesk_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mainwindow_firmware.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mainwindow_programming.cpp
 )

@@ -91,6 +91,12 @@ QByteArray SqliteStatement::ColumnBlob(int column) const
     return QByteArray(static_cast<const char*>(blob), bytes);
 }
 
+int SqliteStatement::ColumnBytes(int column) const
+{
+    if (!m_stmt || column < 0 || column >= sqlite3_column_count(m_stmt)) return 0;
+    return sqlite3_column_bytes(m_stmt, column);
+}
+
 void SqliteStatement::Finalize()
 {
     if (m_stmt) sqlite3_finalize(m_stmt);

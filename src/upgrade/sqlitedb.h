@@ -48,6 +48,8 @@ public:
     // A NULL column reads as empty text.
     QByteArray ColumnText(int column) const;
     QByteArray ColumnBlob(int column) const;
+    // The column's size in bytes, read without loading a blob's content.
+    int ColumnBytes(int column) const;
     void Finalize();
     bool IsPrepared() const { return m_stmt != nullptr; }
 

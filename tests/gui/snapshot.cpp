@@ -1,10 +1,12 @@
 // Starts the window over the simulated devices, lets it run for a while on
 // the real clock and saves a picture of it: a tool for looking at the pages.
 //
-//   escdesk_snapshot <personality|-> <milliseconds> <out.png> [page-entry [offline-model]]
+//   escdesk_snapshot <personality|-> <milliseconds> <out.png> [page-entry [offline-model [editor-item [cn]]]]
 //
 // page-entry clicks ListBoxItem<n> before the picture; offline-model picks that
-// item of the model menu (by its caption) first.
+// item of the model menu (by its caption) first ("" for none). editor-item
+// opens the editor of that curve item and saves a picture of the editor
+// instead; cn switches the interface to Chinese first.
 
 #include "shell/mainwindow.h"
 #include "shell/logger.h"
@@ -13,6 +15,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 
@@ -25,6 +30,8 @@ int main(int argc, char** argv)
     const QString out = QString::fromLocal8Bit(argv[3]);
     const int entry = argc > 4 ? QString::fromLocal8Bit(argv[4]).toInt() : 0;
     const QString model = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString();
+    const int editorItem = argc > 6 ? QString::fromLocal8Bit(argv[6]).toInt() : -1;
+    const bool chinese = argc > 7 && QLatin1String(argv[7]) == QLatin1String("cn");
     sim::Reset();
     if (personality != QLatin1String("-")) sim::Plug(personality);
     OpenLogFile("logfile.txt");
@@ -36,7 +43,38 @@ int main(int argc, char** argv)
         if (!model.isEmpty())
             for (QAction* a : window.Version1->actions())
                 if (a->text() == model) a->trigger();
+        if (chinese) window.Chinese1->trigger();
         if (entry > 0) window.ListBoxItemClick(window.ListBoxItem[static_cast<size_t>(entry)]);
+        if (editorItem >= 0) {
+            auto find = [&window](const QString& name) -> QWidget* {
+                for (size_t n = 2; n <= 7; ++n)
+                    if (QWidget* page = window.tabLayout[n])
+                        if (auto* w = page->findChild<QWidget*>(name)) return w;
+                return nullptr;
+            };
+            const QString boxName = QStringLiteral("eItem%1").arg(editorItem);
+            // An item that the current settings mode hides is shown in the last mode.
+            auto* mode = qobject_cast<QComboBox*>(find(QStringLiteral("cbItem0")));
+            if (!find(boxName) && mode && mode->count() > 0) {
+                window.clickDetection(mode);
+                window.SetComboIndex(mode, mode->count() - 1);
+            }
+            auto* box = qobject_cast<QLineEdit*>(find(boxName));
+            if (!box) {
+                QApplication::exit(3);
+                return;
+            }
+            // The editor runs modally: take its picture from inside its loop.
+            QTimer::singleShot(500, &window, [&] {
+                if (auto* editor = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    editor->grab().save(out);
+                    editor->reject();
+                }
+            });
+            window.itemClick(box);
+            QApplication::quit();
+            return;
+        }
         QTimer::singleShot(300, &window, [&] {
             window.grab().save(out);
             QApplication::quit();

@@ -69,7 +69,7 @@ TEST(SimImage, EveryPersonalityImageSitsWhereItsLayoutSaysAndNothingOverlaps)
             }
         }
     }
-    EXPECT_EQ(checked, 7);   // four card controllers, esc-b, and both sides of the switching unit
+    EXPECT_EQ(checked, 9);   // five card controllers, esc-b, esc-b-plain, and both sides of the switching unit
 }
 
 TEST(SimImage, LongRoadImageInProtocolAHoldsCurvesThatEndTheSettingsBlock)

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QUrl>
 
 void RecordingUi::ErrorBox(const QString& text) { shown.push_back({QStringLiteral("error"), text, QString()}); }
@@ -24,7 +25,17 @@ int RecordingUi::ExecModal(QDialog* dialog)
 {
     const auto* label = dialog->findChild<QLabel*>(QStringLiteral("Label1"));
     shown.push_back({QStringLiteral("modal"), label ? label->text() : QString(), dialog->windowTitle()});
-    return QDialog::Accepted;
+    const auto hook = dialogHooks.find(dialog->objectName());
+    if (hook == dialogHooks.end()) return QDialog::Accepted;
+    // The hook may be replaced while it runs: keep a copy of it.
+    const DialogHook play = hook->second;
+    QPointer<QDialog> guard(dialog);
+    dialog->setResult(QDialog::Rejected);
+    dialog->show();
+    play(dialog);
+    if (!guard) return QDialog::Rejected;
+    if (dialog->isVisible()) dialog->done(QDialog::Rejected);
+    return dialog->result();
 }
 
 QString RecordingUi::OpenFileName(QWidget*, const QString& caption, const QString&, const QString&)

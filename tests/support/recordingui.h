@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
+#include <map>
 
 class RecordingUi final : public UiService {
 public:
@@ -33,6 +35,12 @@ public:
     std::vector<Shown> shown;
     std::deque<Answer> answers;         // for questions; Yes when empty
     std::deque<QString> fileNames;      // for file dialogs; empty (cancel) when none
+    // A modal window whose object name has a hook is shown and handed to the
+    // hook, which plays the user: it presses buttons, moves points, and
+    // closes it (the result is that of its close; Rejected when it stays
+    // open). Windows without a hook are accepted without running.
+    using DialogHook = std::function<void(QDialog*)>;
+    std::map<QString, DialogHook> dialogHooks;
     bool desktopOpensUrls = true;       // false: no desktop program takes the document
     QStringList Texts(const QString& kind) const;
 };

@@ -1,6 +1,7 @@
 #include "sample_resources.h"
 
 #include "devicedb_fixture.h"
+#include "firmware_fixture.h"
 
 #include <QDir>
 
@@ -22,6 +23,7 @@ const QList<SampleDevice>& SampleDevices()
         {"TUNECARD", "QXPCardV1.0", {{"1.0.0", "1.1.0", "1.2.0"}}, {}, {}},
         {"ROAD_ESC", "DROVANETH_456_V1", {{"1.0.0", "1.1.0"}, {"1.2.0", "1.2.1", "1.3.0", "1.4.0A"}}, {}, "1.1.0"},
         {"Corvelle_V4", "CV4_60A", {{"4.1.0", "4.1.2", "4.2.0"}}, {}, {}},
+        {"Corvelle_V3", "CV3_50A", {{"3.0.1", "3.1.0"}}, {}, {}},
         {"MARINE_ESC", "MX_120A", {{"2.0.1", "2.0.3", "2.1.0"}}, {}, {}},
         {"AERO_UNIT_V2", "AU2_40A", {{"2.1.0", "2.2.0", "2.3.0BETA"}}, {"2.3.0BETA"}, {}},
         {"Corvelle_V5", "CV5_80A", {{"5.0.2", "5.1.0", "5.2.0"}}, {}, {}},
@@ -30,10 +32,13 @@ const QList<SampleDevice>& SampleDevices()
     return devices;
 }
 
-QByteArray SampleImage(const SampleDevice& d, const QString& version)
+// A real container: an image of three bootloader blocks (1024, 1024, 256
+// bytes) that names its version, so a programmed simulated controller
+// reports it afterwards.
+QByteArray SampleImage(const SampleDevice& /*d*/, const QString& version)
 {
-    // Placeholder bytes until real firmware containers are generated.
-    return QByteArray("sample firmware ") + d.model + ' ' + d.hardware + ' ' + version.toUtf8();
+    const QByteArray v = version.toUtf8();
+    return MakeFirmwareContainer(v, FixtureFirmwareParts(v, SampleDriverSize, SampleFirmwareSize));
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 
 inline constexpr char SampleDatabaseName[] = "escdesk_settings.db3";
 inline constexpr char SampleDatabaseVersion[] = "2024-03-18";
+// Bytes of the two parts of every sample firmware image.
+constexpr int SampleDriverSize = 128;
+constexpr int SampleFirmwareSize = 2176;
 
 // The file names WriteSampleResources writes into a folder.
 QStringList SampleResourceFiles();

@@ -340,4 +340,20 @@ TEST(SettingsImport, RefusesAFileLargerThanAnySettingsFile)
     EXPECT_EQ(ReadSettingsImport(big, rig.surface, rig.def, FileRig::kDevice).status, St::Ok);
 }
 
+TEST(SettingsFile, AnItemWithoutControlsOnThePagesIsNeitherWrittenNorRead)
+{
+    FileRig rig;
+    // Defined after the pages were built, as an item hidden in the current
+    // settings mode: the pages have no row for it.
+    rig.AddItem(0, QStringLiteral("A|B"));
+    rig.def.tabs[0].group = QStringLiteral("0,1,2,3");
+    rig.def.tabs[1].group = QStringLiteral("-,4,5,6");
+    ASSERT_EQ(rig.surface.Kind(ComboName(6)), ControlKind::None);
+    const QString text = rig.Export();
+    EXPECT_EQ(text, ExpectedExport());
+    const SettingsImport import = rig.Import(text + QStringLiteral("7=1\r\n"));
+    ASSERT_EQ(import.status, SettingsImport::Status::Ok);
+    for (const ImportedValue& v : import.values) EXPECT_NE(v.control, ComboName(6));
+}
+
 } // namespace

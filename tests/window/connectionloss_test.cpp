@@ -27,13 +27,6 @@ const QByteArray kLang = "[common]\r\n"
 const QByteArray kEscProbe = QByteArray::fromHex("A900FF9A");
 const QByteArray kImageRead = QByteArray::fromHex("A909");
 
-int CountSent(const QByteArray& prefix)
-{
-    int n = 0;
-    for (const QByteArray& s : HostPayloads()) n += s.startsWith(prefix) ? 1 : 0;
-    return n;
-}
-
 // Runs the window's message loop (in real time) until nothing more is due.
 void DrainEvents()
 {
@@ -145,6 +138,21 @@ TEST_F(ConnectionLoss, AdapterPulledDuringAKeepAliveTickIsShownGoneAtOnce)
     }
 }
 
+TEST_F(ConnectionLoss, AdapterPulledWhileIdleIsShownGoneAtOnce)
+{
+    TfrmInterface& w = Connected(QStringLiteral("card-road-a"));
+    sim::Unplug();
+    const uint64_t start = clock.clock.NowMs();
+
+    w.OnDeviceNotice(false);
+
+    // Five probes that cannot go out, each tried once.
+    EXPECT_LT(clock.clock.NowMs() - start, 1000u);
+    ExpectShownNotConnected();
+    EXPECT_EQ(w.DevListBox->count(), 0);
+    EXPECT_FALSE(w.tabLayout[1]->isHidden());
+}
+
 TEST_F(ConnectionLoss, StalledAdapterCostsEachWriteItsTimeOutAndDropsWithinSeconds)
 {
     TfrmInterface& w = Connected(QStringLiteral("card-road-a"));
@@ -217,7 +225,7 @@ TEST_F(ConnectionLoss, ThirdFailedImageReadHoldsTheSetUpUntilArrivalReopenOrConn
         // Released, the device is set up and read again.
         way.release();
         EXPECT_TRUE(TickUntil([&] { return w.m_connected && w.m_paramsRead; }, 4));
-        EXPECT_GT(CountSent(kImageRead), 0);
+        EXPECT_GT(CountHostPayloads(kImageRead), 0);
         EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(w.m_paramImage.data()), 4832), sim::DeviceImage());
         EXPECT_EQ(w.m_readAttempts, 0);
         EXPECT_TRUE(w.btnUpdate->isEnabled());
@@ -254,7 +262,7 @@ TEST_F(ConnectionLoss, AeroUnitWhoseImageCannotBeReadConnectsWithoutValuesAndNoW
     w.btnUpdate->setEnabled(true);
     sim::ClearWireLog();
     QTest::mouseClick(w.btnUpdate, Qt::LeftButton);
-    EXPECT_EQ(CountSent(QByteArray::fromHex("A908")), 0);
+    EXPECT_EQ(CountHostPayloads(QByteArray::fromHex("A908")), 0);
     EXPECT_EQ(sim::DeviceImage(), deviceImage);
 }
 
@@ -263,7 +271,7 @@ TEST_F(ConnectionLoss, DeviceLostWhileTheMaximaAreReadLeavesNothingLit)
     TfrmInterface& w = CardAnswered(QStringLiteral("card-plain-a"));
     // The adapter goes as soon as the maximum-value request went out; the
     // read of its answer fails and the recovery finds no device.
-    WhenThen pull([] { return CountSent(QByteArray::fromHex("A922")) > 0; }, [] { sim::Unplug(); });
+    WhenThen pull([] { return CountHostPayloads(QByteArray::fromHex("A922")) > 0; }, [] { sim::Unplug(); });
     Tick();
     ASSERT_TRUE(pull.Done());
     DrainEvents();
@@ -284,8 +292,8 @@ TEST_F(ConnectionLoss, ControllerWithoutImageConnectsWithItsMaxima)
     Tick();
     EXPECT_TRUE(w.m_connected);
     EXPECT_TRUE(w.Circle1->IsLit());
-    EXPECT_EQ(CountSent(QByteArray::fromHex("A922")), 1);
-    EXPECT_EQ(CountSent(kImageRead), 0);
+    EXPECT_EQ(CountHostPayloads(QByteArray::fromHex("A922")), 1);
+    EXPECT_EQ(CountHostPayloads(kImageRead), 0);
 }
 
 TEST_F(ConnectionLoss, DisConnectDarkensTheIndicatorUntilConnect)

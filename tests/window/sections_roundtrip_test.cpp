@@ -143,8 +143,8 @@ TEST_P(SectionsRoundTrip, WrittenValuesReachTheDeviceAndComeBackAndDefaultsResto
     if (Definition().items[0].ename == QLatin1String("Settings Mode")) {
         // A click on the settings mode rebuilds the pages for the expert mode.
         ASSERT_EQ(Control<QWidget>(QStringLiteral("eItem8")), nullptr);
-        w.clickDetection(Combo(0));
-        w.SetComboIndex(Combo(0), 2);
+        ShowPageOf(Combo(0));
+        ChooseInList(Combo(0), 2);
         state.spec.items[0].value = 2;
         EXPECT_NE(Control<TTrackBar>(QStringLiteral("eItem8")), nullptr);
     }
@@ -271,7 +271,8 @@ TEST_F(SectionsFixture, HelpFilesOfAnItemShowThePictureAndTheText)
     UseShippedFilesIn(0);
     ASSERT_TRUE(Connect(QStringLiteral("card-road-a")));
     TfrmInterface& w = Window();
-    w.itemEnterFocus(Combo(18));
+    ShowPageOf(Combo(18));
+    Combo(18)->setFocus(Qt::TabFocusReason);
     bool picture = false;
     QString text;
     for (QLabel* l : w.Panel2->findChildren<QLabel*>()) {
@@ -282,7 +283,8 @@ TEST_F(SectionsFixture, HelpFilesOfAnItemShowThePictureAndTheText)
     EXPECT_TRUE(text.startsWith(QStringLiteral("Boost timing adds timing advance"))) << text.toStdString();
 
     // A plain help text is shown as it stands.
-    w.itemEnterFocus(Combo(13));
+    ShowPageOf(Combo(13));
+    Combo(13)->setFocus(Qt::TabFocusReason);
     QStringList texts;
     for (QLabel* l : w.Panel2->findChildren<QLabel*>()) texts << l->text();
     EXPECT_TRUE(texts.contains(Definition().items[13].ehelp));

@@ -24,7 +24,7 @@ const char* const kPersonalities[] = {"card-road-a", "card-corvelle-a", "card-ot
 // Items each personality shows on its pages after the set-up.
 int ShownItems(const QString& personality)
 {
-    if (personality == QLatin1String("card-road-a")) return 30;
+    if (personality == QLatin1String("card-road-a")) return 31;
     if (personality == QLatin1String("card-corvelle-a")) return 20;
     if (personality == QLatin1String("card-other-a")) return 14;
     if (personality == QLatin1String("card-aero-a")) return 8;
@@ -100,9 +100,9 @@ ImageLayout DeviceLayout(const char* personality)
 TEST_F(SectionsFixture, ADeviceImageThatDoesNotFitItsDefinitionIsRefused)
 {
     const Misfit cases[] = {
-        // 31 items where the definition allows 30.
+        // 32 items where the definition allows 31.
         {"item count above max", "card-road-a",
-         [](QByteArray& image, const ImageLayout& l) { image[l.m_headerOffset + 1] = 31; }},
+         [](QByteArray& image, const ImageLayout& l) { image[l.m_headerOffset + 1] = 32; }},
         // Running Mode has three entries; the device allows a fifth.
         {"maximum past the list", "card-road-a",
          [](QByteArray& image, const ImageLayout& l) { image[l.m_maximaOffset + 0] = 4; }},

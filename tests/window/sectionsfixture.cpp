@@ -5,12 +5,15 @@
 #include "shell/widgets.h"
 #include "sim/simcontrol.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <algorithm>
 
@@ -42,13 +45,20 @@ std::map<int, QString> StatisticTexts(const QString& personality)
 void SectionsFixture::UseShippedFilesIn(int lang)
 {
     UseShippedFiles();
+    EditLangIni([lang](QByteArray& text) {
+        const qsizetype at = text.indexOf("\nlang=");
+        ASSERT_GE(at, 0);
+        text[at + 6] = static_cast<char>('0' + lang);
+    });
+}
+
+void SectionsFixture::EditLangIni(const std::function<void(QByteArray&)>& edit)
+{
     QFile f(SideFolder() + QStringLiteral("lang.ini"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QByteArray text = f.readAll();
     f.close();
-    const qsizetype at = text.indexOf("\nlang=");
-    ASSERT_GE(at, 0);
-    text[at + 6] = static_cast<char>('0' + lang);
+    edit(text);
     WriteSideFile(QStringLiteral("lang.ini"), text);
 }
 
@@ -270,4 +280,30 @@ void SectionsFixture::ExpectNavigationShowsPages()
             EXPECT_EQ(entry->label()->text(), Chinese() ? tab.cname : tab.ename);
         }
     }
+}
+
+void SectionsFixture::ChooseInList(QComboBox* combo, int index)
+{
+    ASSERT_NE(combo, nullptr);
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    // An open list takes no release within a double-click time of its opening.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const QRect entry = list->visualRect(list->model()->index(index, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
+    QApplication::processEvents();
+}
+
+void SectionsFixture::ShowPageOf(QWidget* control)
+{
+    ASSERT_NE(control, nullptr);
+    TfrmInterface& w = Window();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (size_t n = 1; n <= 14; ++n)
+        if (w.tabLayout[n] && w.tabLayout[n]->isAncestorOf(control) && n <= 12)
+            QTest::mouseClick(w.ListBoxItem[n], Qt::LeftButton);
+    ASSERT_TRUE(control->isVisible());
 }

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -33,6 +34,8 @@ class SectionsFixture : public WindowFixture {
 protected:
     // Shipped side files, with the language of lang.ini set (0 English, 1 Chinese).
     void UseShippedFilesIn(int lang);
+    // Changes the side folder's lang.ini text.
+    void EditLangIni(const std::function<void(QByteArray&)>& edit);
     // Plugs and connects; false when the set-up did not end with the image read.
     bool Connect(const QString& personality);
     // Clears the connection and ticks until the device is read again.
@@ -67,6 +70,12 @@ protected:
                 if (T* c = page->findChild<T*>(name)) return c;
         return nullptr;
     }
+
+    // A click opens the list, a click on an entry chooses it (real mouse events).
+    void ChooseInList(QComboBox* combo, int index);
+    // Shows the window, makes it active and shows the page that holds the
+    // control, so that focus and clicks reach it as they reach a user's.
+    void ShowPageOf(QWidget* control);
 
     // Item indices of all pages, in page order.
     std::vector<int> PageItems();

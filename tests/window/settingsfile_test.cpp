@@ -9,6 +9,7 @@
 #include "params/definition.h"
 #include "shell/widgets.h"
 #include "sim/simcontrol.h"
+#include "tools/settingsfile.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -27,6 +28,15 @@ QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// -1 when equal, else the first offset where the images differ.
+qsizetype FirstDifference(const QByteArray& a, const QByteArray& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i]) return i;
+    return a.size() == b.size() ? -1 : n;
 }
 
 // The controls whose values differ, with both values; empty when none.
@@ -143,6 +153,7 @@ struct RoundTripCase {
     QStringList kinds;   // what its pages offer to change
     int lang = 0;        // 0 English, 1 Chinese
 };
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.personality << (c.lang ? " (Chinese)" : ""); }
 
 class SettingsFileRoundTrip : public SettingsFileTest, public ::testing::WithParamInterface<RoundTripCase> {};
 
@@ -175,7 +186,7 @@ TEST_P(SettingsFileRoundTrip, ImportedChangesWrittenGiveTheDeviceItsEarlierMemor
     w.btnUpdateClick();
     const QString written = GetParam().lang ? QString::fromUtf8("参数写入成功。") : QStringLiteral("Settings written to the ESC.");
     EXPECT_EQ(ui.Texts(QStringLiteral("modal")), QStringList{written});
-    EXPECT_EQ(sim::DeviceImage(), before);
+    EXPECT_EQ(FirstDifference(sim::DeviceImage(), before), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,8 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"card-other-a", {"curve", "custom", "list"}},
                       RoundTripCase{"esc-b", {"curve", "list", "track"}},
                       RoundTripCase{"card-corvelle-a", {"list", "track"}, 1}),
-    [](const auto& info) {
-        std::string n = info.param.personality + std::string(info.param.lang ? "_chinese" : "");
+    [](const auto& c) {
+        std::string n = c.param.personality + std::string(c.param.lang ? "_chinese" : "");
         std::replace(n.begin(), n.end(), '-', '_');
         return n;
     });
@@ -206,7 +217,7 @@ TEST_F(SettingsFileTest, AFileImportsInALaterRunAfterReconnecting)
     Import(Path(QStringLiteral("esc.txt")));
     EXPECT_TRUE(ui.Texts(QStringLiteral("modal")).isEmpty());
     Window().btnUpdateClick();
-    EXPECT_EQ(sim::DeviceImage(), before);
+    EXPECT_EQ(FirstDifference(sim::DeviceImage(), before), -1);
 }
 
 TEST_F(SettingsFileTest, AFileForAnotherFirmwareChangesNothingOnThePagesOrTheWire)
@@ -331,6 +342,54 @@ TEST_F(SettingsFileTest, ExportReplacesAWholeFileAddsTheExtensionAndReportsAFail
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("The settings file could not be written: "))) << boxes[0].toStdString();
     EXPECT_EQ(ReadAll(Path(QStringLiteral("old.txt"))), written);
+}
+
+TEST_F(SettingsFileTest, ChoiceListsFollowTheColumnOptionsOfLangIni)
+{
+    UseShippedFilesIn(0);
+    QByteArray lang = ReadAll(Path(QStringLiteral("lang.ini")));
+    ASSERT_TRUE(lang.contains("\ncolwidth=30\n") && lang.contains("\ncolnumber=3\n"));
+    lang.replace("\ncolwidth=30\n", "\ncolwidth=12\n").replace("\ncolnumber=3\n", "\ncolnumber=2\n");
+    WriteSideFile(QStringLiteral("lang.ini"), lang);
+    ASSERT_TRUE(Connect(QStringLiteral("card-road-a")));
+    Export(Path(QStringLiteral("narrow.txt")));
+    const QByteArray file = ReadAll(Path(QStringLiteral("narrow.txt")));
+    // Running mode: three entries, two to a line, twelve bytes to a column.
+    EXPECT_TRUE(file.contains("1.[Running Mode]\r\nFwd/Brake(*)Fwd/Rev/Brake(+)\r\nFwd/Rev\r\n")) << file.left(600).toStdString();
+}
+
+TEST_F(SettingsFileTest, RefusedImportsSayWhyAndChangeNothing)
+{
+    UseShippedFilesIn(0);
+    ASSERT_TRUE(Connect(QStringLiteral("card-road-a")));
+    Export(Path(QStringLiteral("road.txt")));
+    QByteArray file = ReadAll(Path(QStringLiteral("road.txt")));
+    ASSERT_TRUE(file.contains("\r\n1=2\r\n"));
+    file.replace("\r\n1=2\r\n", "\r\n1=99\r\n");
+    WriteSideFile(QStringLiteral("bad.txt"), file);
+    {
+        QFile big(Path(QStringLiteral("big.txt")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(MaxSettingsFileSize + 1));
+    }
+    ChangeOneOfEach();
+    const std::map<QString, QString> shown = PageState();
+
+    const struct {
+        const char* file;
+        QString says;
+    } cases[] = {
+        {"bad.txt", QStringLiteral("The settings file was not imported: the value of \"1\" is not valid.")},
+        {"big.txt", QStringLiteral("The file is too large to be a settings file.")},
+        {"missing.txt", QStringLiteral("The file could not be read: ")},
+    };
+    for (const auto& c : cases) {
+        ui.shown.clear();
+        Import(Path(QString::fromLatin1(c.file)));
+        const QStringList boxes = ui.Texts(QStringLiteral("modal"));
+        ASSERT_EQ(boxes.size(), 1) << c.file;
+        EXPECT_TRUE(boxes[0].startsWith(c.says)) << boxes[0].toStdString();
+        EXPECT_EQ(Differences(PageState(), shown), "") << c.file;
+    }
 }
 
 } // namespace

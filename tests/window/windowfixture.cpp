@@ -18,6 +18,13 @@ std::vector<QByteArray> HostPayloads()
     return out;
 }
 
+int CountHostPayloads(const QByteArray& prefix)
+{
+    int n = 0;
+    for (const QByteArray& s : HostPayloads()) n += s.startsWith(prefix) ? 1 : 0;
+    return n;
+}
+
 WindowFixture::WindowFixture()
 {
     SetProgramFolder(m_folder.path());

@@ -50,3 +50,5 @@ protected:
 QString ShippedResources();
 // Host-to-device payloads of the simulator's wire log (report ID dropped).
 std::vector<QByteArray> HostPayloads();
+// How many of them start with `prefix`.
+int CountHostPayloads(const QByteArray& prefix);

@@ -1,0 +1,126 @@
+// Firmware: what the user waits on when programming.
+//
+// BootloaderTransfer: the protocol-B bootloader transfer of an image of the
+// sample size (1024 + 1024 + 256 bytes) against the simulated controller on
+// the steady clock with 1 ms per answer, against the protocol's own floor:
+// the pauses it prescribes (50 ms at the start, 10 ms after each block
+// start, 20 ms between the 32-byte pieces of a data frame, 10 ms before each
+// block end, 300 ms after the last block) plus one round trip per answer
+// (the enter write, each block start and end, the tail).
+//
+// DecodeContainer: decryption and decoding of a 1 MiB container (hex text
+// with CR LF every 32 digits, both digests checked) against one plain
+// AES-CTR pass over the same bytes.
+
+#include "benchsupport.h"
+
+#include "devlink/clock.h"
+#include "devlink/devicelink.h"
+#include "devlink/frames.h"
+#include "sim/simcontrol.h"
+#include "support/firmware_fixture.h"
+#include "upgrade/firmwarecontainer.h"
+
+#include <tomcrypt.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kLatencyMs = 1;
+constexpr int kImageSize = 2304;
+
+// The conversation without a window.
+class Link : public DeviceLink {};
+
+double FloorMs(int imageSize)
+{
+    double ms = 50;   // start of the transfer
+    int answers = 2;  // enter, tail
+    for (int at = 0; at < imageSize; at += BootBlockSize) {
+        const int s = std::min(BootBlockSize, imageSize - at);
+        const int pieces = (s + 10 + BootPieceSize - 1) / BootPieceSize;
+        ms += 10 + 20.0 * (pieces - 1) + 10;
+        answers += 2;
+    }
+    return ms + 300 + answers * kLatencyMs;
+}
+
+void BootloaderTransfer(benchmark::State& state)
+{
+    const FirmwareParts parts = FixtureFirmwareParts("bench", 128, kImageSize - 128);
+    const QByteArray image = parts.driver + parts.firmware;
+    PairedTimes times;
+    for (auto _ : state) {
+        SetClock(nullptr);
+        sim::Reset();
+        sim::SetAnswerLatency(kLatencyMs);
+        sim::Plug(QStringLiteral("esc-b"));
+        Link link;
+        link.EnumerateMatchingDevices();
+        link.OpenSelectedDevice();
+        link.SendCommand(CmdConnect);
+        link.AwaitAck(CmdConnectReply, 50);   // a protocol-B answer selects protocol B
+        link.m_connected = true;
+        link.m_hSending = true;
+
+        const Stopwatch watch;
+        const int result = link.FlashImageB(7, reinterpret_cast<const uint8_t*>(image.constData()), 300,
+                                            static_cast<int>(image.size()));
+        const double figure = watch.Seconds();
+        times.AddFigure(figure);
+        state.SetIterationTime(figure);
+        times.AddBaseline(FloorMs(kImageSize) / 1000.0);
+        if (result != 2 || sim::Programmed().image != image) {
+            state.SkipWithError("the transfer failed");
+            break;
+        }
+        link.CloseDevice();
+        sim::Reset();
+    }
+    times.Report(state);
+}
+BENCHMARK(BootloaderTransfer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void DecodeContainer(benchmark::State& state)
+{
+    // About 1 MiB of container: hex doubles the bytes, CR LF adds 2 per 32 digits.
+    const int bytes = 1024 * 1024 * 32 / 68;
+    const FirmwareParts parts = FixtureFirmwareParts("bench", 64 * 1024, bytes - 64 * 1024);
+    const QByteArray blob = MakeFirmwareContainer("bench", parts);
+    const QByteArray nonce(firmware::DefaultNonceText);
+    register_cipher(&aes_desc);
+    const int cipher = find_cipher("aes");
+    unsigned char key[32] = {1};
+    unsigned char iv[16] = {2};
+    QByteArray plain(blob.size(), '\0');
+
+    PairedTimes times;
+    for (auto _ : state) {
+        const Stopwatch decode;
+        firmware::DecodedImage image = firmware::DecodeContainer(blob, "bench", nonce);
+        const double figure = decode.Seconds();
+        times.AddFigure(figure);
+        state.SetIterationTime(figure);
+        if (!image.error.isEmpty() || image.firmware != parts.firmware) {
+            state.SkipWithError("the container did not decode");
+            break;
+        }
+        image.Wipe();
+
+        const Stopwatch ctr;
+        symmetric_CTR state_ctr;
+        ctr_start(cipher, iv, key, 32, 0, CTR_COUNTER_BIG_ENDIAN, &state_ctr);
+        ctr_decrypt(reinterpret_cast<const unsigned char*>(blob.constData()),
+                    reinterpret_cast<unsigned char*>(plain.data()), static_cast<unsigned long>(blob.size()),
+                    &state_ctr);
+        ctr_done(&state_ctr);
+        times.AddBaseline(ctr.Seconds());
+        benchmark::DoNotOptimize(plain.data());
+    }
+    state.counters["container_bytes"] = static_cast<double>(blob.size());
+    times.Report(state);
+}
+BENCHMARK(DecodeContainer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace

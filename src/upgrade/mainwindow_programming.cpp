@@ -1,0 +1,181 @@
+// Firmware programming from the firmware page: the image is read from the
+// device database, decrypted, decoded and checked before anything is sent,
+// then programmed in the device's protocol with the progress window open.
+
+#include "shell/mainwindow.h"
+
+#include "devlink/clock.h"
+#include "shell/frmprogress.h"
+#include "shell/logger.h"
+#include "shell/utils.h"
+#include "shell/widgets.h"
+#include "upgrade/devicedatabase.h"
+#include "upgrade/firmwarecontainer.h"
+#include "upgrade/sqlitedb.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+
+#include <exception>
+
+namespace {
+
+constexpr uint32_t WaitForDeviceMs = 5000;
+
+} // namespace
+
+QByteArray TfrmInterface::FirmwareNonceText() const
+{
+    const SharedIni ini = LangIni();
+    const QString def = QString::fromLatin1(firmware::DefaultNonceText);
+    return (ini ? ini->ReadString(QStringLiteral("common"), QStringLiteral("firmwareNonce"), def) : def).toLocal8Bit();
+}
+
+QString TfrmInterface::ProgramFirmware(const QString& version, const QString& channelCaption)
+{
+    m_upgrading = true;
+    firmware::DecodedImage image;
+    bool databaseOpened = false;
+    // However it ends: no decrypted byte stays behind, the progress window
+    // closes and the flag is cleared.
+    struct Ending {
+        TfrmInterface* w;
+        firmware::DecodedImage& image;
+        bool& databaseOpened;
+        ~Ending()
+        {
+            image.Wipe();
+            w->m_upgrading = false;
+            w->FreeProgressWindow();
+            if (databaseOpened) LOGLINE(QString::fromUtf8("关闭数据库"));
+        }
+    };
+    SqliteDatabase db;
+    SqliteStatement statement;
+    const Ending ending{this, image, databaseOpened};
+
+    if (!Circle1->IsLit() || m_escInfo.model.isEmpty() || m_escInfo.hardware.isEmpty())
+        return QStringLiteral("USB Error");
+
+    // Wait until the device answers again.
+    const uint32_t start = TickCount();
+    while (static_cast<uint32_t>(TickCount() - start) < WaitForDeviceMs) {
+        PumpMessages();
+        LOGLINE(QString::fromUtf8("发送连接请求13"));
+        const bool sent = SendCommand(CmdConnect) != 0;
+        if (sent && AwaitAckFast(CmdConnectReply) == 0) break;
+        if (!sent) Delay(50);
+    }
+    if (!GetInformation(0).isEmpty()) return QStringLiteral("ESC Error.");
+
+    PumpMessages();
+    QString error;
+    if (!db.OpenReadOnly(m_databasePath, &error)) return QStringLiteral("Open Database Fail.");
+    databaseOpened = true;
+    if (!statement.Prepare(db, devicedb::FirmwareImageSql, &error)) return QStringLiteral("SQL parse Error.");
+    statement.BindText(1, m_escInfo.hardware, &error);
+    statement.BindText(2, m_escInfo.model, &error);
+    statement.BindText(3, version.toUtf8(), &error);
+    switch (statement.Step(&error)) {
+    case SqliteStatement::StepResult::Row: break;
+    case SqliteStatement::StepResult::Done: return QStringLiteral("Program not found.");
+    case SqliteStatement::StepResult::Error: return QStringLiteral("Execute Query Fail.");
+    }
+    const QByteArray rowVersion = statement.ColumnText(0);
+    // A blob no container can be is refused before it is read into memory.
+    if (statement.ColumnBytes(1) > firmware::MaxContainerSize) return QString::fromLatin1(firmware::FileError);
+    const QByteArray blob = statement.ColumnBlob(1);
+
+    m_statusKey = "upgrade_drive";
+    QString line = LangText(QStringLiteral("upgrade_drive"), QStringLiteral("upgrade_drive")) +
+                   QStringLiteral("(Version ") + WithoutHiddenBetaMark(QString::fromUtf8(rowVersion)) +
+                   QStringLiteral(")...");
+    if (channelCaption != QLatin1String("0")) line = channelCaption + QStringLiteral(": ") + line;
+    ShowMessageText(line, 0);
+
+    firmware::IdMask mask{};
+    const bool masked = firmware::IsMaskedFamily(m_escInfo.model, m_escInfo.hardware);
+    if (masked) mask = firmware::MakeIdMask(m_idbuf);
+    image = firmware::DecodeContainer(blob, rowVersion, FirmwareNonceText(), masked ? &mask : nullptr,
+                                      [this] { PumpMessages(); });
+    if (!image.error.isEmpty()) return image.error;
+    // Nothing goes out that the protocol cannot carry whole.
+    const QString fits = firmware::CheckImageFitsProtocol(m_protocolA, m_protocolA && IsDoubleHardware(),
+                                                          image.driver.size(), image.firmware.size());
+    if (!fits.isEmpty()) return fits;
+
+    OpenProgressWindow(static_cast<int>(image.driver.size() + image.firmware.size()));
+    return ProgramImage(image.driver, image.firmware);
+}
+
+void TfrmInterface::btnUpgradeClick()
+{
+    SetMainWindowEnabled(false);
+    const bool done = UpgradeSelectedFirmware();
+    LOGLINE(done ? QString::fromUtf8("更新固件完成") : QString::fromUtf8("更新固件失败"));
+    SetMainWindowEnabled(true);
+}
+
+bool TfrmInterface::UpgradeSelectedFirmware()
+{
+    if (m_upgradeIndex > 0) cbFirmware->setCurrentIndex(m_upgradeIndex - 1);
+    if (Demo1->isChecked() || (m_hSending && m_upgradeIndex < 1) || !m_connected || !btnUpgrade->isEnabledTo(centralWidget()))
+        return false;
+    m_hSending = true;
+    cbFirmware->setFocus();
+    m_upgradeIndex = cbFirmware->currentIndex() + 1;
+
+    // The list shows hidden betas without their "A" and flagged ones with " (Beta)".
+    QString target = cbFirmware->currentText();
+    if (m_betaVersions.contains(target) && !target.contains(QLatin1String("Beta")) &&
+        !target.contains(QLatin1String("BETA")))
+        target += QLatin1Char('A');
+    const qsizetype beta = target.indexOf(QLatin1String("(Beta)"));
+    if (beta >= 0) target = target.left(std::max<qsizetype>(beta - 1, 0));
+
+    bool done = false;
+    if (target.isEmpty()) {
+        m_hSending = false;
+    } else {
+        QString result;
+        try {
+            result = ProgramFirmware(target, QStringLiteral("0"));
+        } catch (const std::exception& e) {
+            LOGLINE(QString::fromUtf8(e.what()));
+            result = QStringLiteral("fail");
+        }
+        if (result.isEmpty()) {
+            m_statusKey = "upgrade_succ";
+            QString text = LangText(QStringLiteral("upgrade_succ"), QStringLiteral("upgrade_succ"));
+            if (NeedsPowerCycle()) text += QStringLiteral(" Please power on again before reconnecting");
+            ShowMessageText(text, 2);
+            done = true;
+        } else {
+            m_statusKey = "upgrade_fail";
+            ShowMessageText(LangText(QStringLiteral("upgrade_fail"), QStringLiteral("upgrade_fail")) +
+                                QLatin1Char('(') + result + QLatin1Char(')'),
+                            2);
+        }
+        // The next tick identifies the device afresh.
+        m_hSending = false;
+        m_connected = false;
+        m_upgradeIndex = 0;
+        m_readAttempts = 0;
+    }
+    if (Circle1->IsLit()) btnUpgrade->setEnabled(cbFirmware->count() > 0);
+    return done;
+}
+
+bool TfrmInterface::NeedsPowerCycle() const
+{
+    const SharedIni ini = LangIni();
+    if (!ini) return false;
+    const QString list = ini->ReadString(QStringLiteral("Common"), QStringLiteral("newHv"), QString());
+    if (list.isEmpty()) return false;
+    try {
+        return ExpandValueList(list).contains(QString::fromLocal8Bit(m_escInfo.hardware), Qt::CaseInsensitive);
+    } catch (const ValueListError&) {
+        return false;
+    }
+}

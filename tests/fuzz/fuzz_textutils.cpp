@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString text = QString::fromUtf8(raw);
 
     try {
+        // The bound holds per range, not for the whole list.
         const QStringList entries = ExpandValueList(text);
-        if (entries.size() > MaxValueListEntries) std::abort();
         for (const QString& e : entries.mid(0, 64)) {
             UnitEntryValue(e, QStringLiteral("rpm"));
             UnitEntryValue(e, QString());

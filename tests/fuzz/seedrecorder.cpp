@@ -3,14 +3,16 @@
 //                operation set, in the layout of linkscript.h
 //   pages/       each lang.ini device section with the parameter image of a
 //                simulated device of that model (zeros when none)
+//   settingsfile/  each section with the settings file its pages export
 // Run through the target escdesk_fuzz_seeds; the results are kept in
 // tests/fuzz/corpus/.
 
 #include "linkscript.h"
-#include "pagesfamilies.h"
+#include "fuzzpages.h"
 
 #include "devlink/clock.h"
 #include "shell/inifile.h"
+#include "tools/settingsfile.h"
 #include "sim/simcontrol.h"
 
 #include <QCoreApplication>
@@ -124,8 +126,20 @@ int main(int argc, char** argv)
         text = all.mid(start, end < 0 ? -1 : end + 2 - start);
         const QByteArray model = section.toUtf8();
         const uint8_t family = static_cast<uint8_t>(pagesfuzz::FamilyIndexOf(model));
-        WriteSeed(corpus + QStringLiteral("/pages"),
-                  text + '\0' + static_cast<char>(family) + images.try_emplace(model).first->second);
+        const QByteArray head = text + '\0' + static_cast<char>(family);
+        const QByteArray image = images.try_emplace(model).first->second;
+        WriteSeed(corpus + QStringLiteral("/pages"), head + image);
+
+        FuzzInput in(reinterpret_cast<const uint8_t*>(head.constData()), static_cast<size_t>(head.size()));
+        FuzzPages p;
+        if (!p.Load(in)) continue;
+        std::copy(image.begin(), image.begin() + std::min<qsizetype>(image.size(), 16384), p.image.begin());
+        p.Build();
+        p.pages->FillParameterToComponent(p.View());
+        const SettingsFileDevice device{QString::fromLatin1(p.family.model), QString::fromLatin1(p.family.hardware),
+                                        QStringLiteral("V1.0")};
+        WriteSeed(corpus + QStringLiteral("/settingsfile"),
+                  head + SettingsExportText(p.surface, p.def, device, ChoiceLayout{}));
     }
     return 0;
 }

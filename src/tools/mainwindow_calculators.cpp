@@ -62,13 +62,17 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress) return m_window->calcTextBoxKeyDown(m_box, static_cast<QKeyEvent*>(event));
-        if (event->type() == QEvent::FocusOut) m_window->calcChange(m_box);
+        // While the window is destroyed its boxes still lose the focus: by
+        // then it is a plain widget, and the calculator must stay out.
+        auto* window = qobject_cast<TfrmInterface*>(m_window);
+        if (!window) return false;
+        if (event->type() == QEvent::KeyPress) return window->calcTextBoxKeyDown(m_box, static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::FocusOut) window->calcChange(m_box);
         return false;
     }
 
 private:
-    TfrmInterface* m_window;
+    QObject* m_window;
     QWidget* m_box;
 };
 

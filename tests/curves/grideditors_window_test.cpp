@@ -104,7 +104,7 @@ TEST_F(GridEditors, CurveResetAndOneClickWriteExactlyThatTable)
 
     // 0 .. 255 over 128 indexes (1.9921875 each, halves to even), then 255.
     QByteArray table(256, static_cast<char>(255));
-    for (int j = 0; j < 128; ++j) table[j] = static_cast<char>(std::nearbyint(j * 255.0 / 128.0));
+    for (int j = 0; j < 128; ++j) table[j] = static_cast<char>(static_cast<unsigned char>(std::nearbyint(j * 255.0 / 128.0)));
     EXPECT_NE(Box(kThrottleCurve)->text().toLatin1(), old.toLatin1());
     EXPECT_EQ(Box(kThrottleCurve)->text().toLatin1(), Hex(table));
     EXPECT_FALSE(Window().Panel6->isHidden());

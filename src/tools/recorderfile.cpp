@@ -33,7 +33,8 @@ RecorderFile ReadRecorderFile(const QByteArray& file)
     }
     const IniFile ini = IniFile::FromBytes(file);
     const int count = ini.ReadInteger(kSetup, QStringLiteral("count"), 1);
-    if (count - 1 > MaxRecorderSamples) {
+    // Compared without subtracting: a count of INT_MIN is a file without samples.
+    if (count > MaxRecorderSamples + 1) {
         r.status = RecorderFile::Status::TooManySamples;
         return r;
     }

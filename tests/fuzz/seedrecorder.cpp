@@ -4,11 +4,15 @@
 //   pages/       each lang.ini device section with the parameter image of a
 //                simulated device of that model (zeros when none)
 //   settingsfile/  each section with the settings file its pages export
+//   container/   firmware containers of the test fixtures in each layout
+//                fuzz_container.cpp reads, whole, cut short and mutated
 // Run through the target escdesk_fuzz_seeds; the results are kept in
 // tests/fuzz/corpus/.
 
 #include "linkscript.h"
 #include "fuzzpages.h"
+
+#include "support/firmware_fixture.h"
 
 #include "devlink/clock.h"
 #include "shell/inifile.h"
@@ -60,6 +64,53 @@ QByteArray Records()
         for (size_t i = 0; i < group.size(); ++i) AppendRecord(out, group[i], i + 1 < group.size());
     }
     return out;
+}
+
+// Containers from the fixture generator, as the modes of fuzz_container.cpp.
+void WriteContainerSeeds(const QString& folder)
+{
+    const auto mode = [](int m) { return QByteArray(1, static_cast<char>(m)); };
+    const QByteArray version = "V2.5";
+    const FirmwareParts parts = FixtureFirmwareParts(version, 48, 80);
+    const QByteArray text1 = HexLines(parts.driver), text2 = HexLines(parts.firmware);
+    const QByteArray plain = ContainerPlaintext(text1, text2);
+    const QByteArray blob = EncryptContainer(plain, version);
+
+    // Decrypted: whole, cut short, a wrong digest, a length too large.
+    WriteSeed(folder, mode(0) + plain);
+    WriteSeed(folder, mode(0) + plain.left(plain.size() - 1));
+    WriteSeed(folder, mode(0) + plain.left(8));
+    WriteSeed(folder, mode(0) + ContainerPlaintext(text1, text2, QByteArray(32, '0')));
+    QByteArray tooLong = plain;
+    tooLong[0] = static_cast<char>(tooLong[0] + 1);
+    WriteSeed(folder, mode(0) + tooLong);
+
+    // Part texts: as stored, without line breaks, with nested pairs, an odd
+    // digit count, a NUL, a stray LF.
+    const auto partSeed = [&mode](const QByteArray& a, const QByteArray& b, int options = 0) {
+        QByteArray seed = mode(1) + static_cast<char>(options);
+        seed.append(static_cast<char>(a.size() >> 8)).append(static_cast<char>(a.size()));
+        return seed + a + b;
+    };
+    WriteSeed(folder, partSeed(text1, text2, 2));
+    WriteSeed(folder, partSeed(HexLines(parts.driver, 0), HexLines(parts.firmware, 0), 1));
+    WriteSeed(folder, partSeed("AB\r\r\n\nCD", "0f\r\n"));
+    WriteSeed(folder, partSeed("ABC", "00"));
+    WriteSeed(folder, partSeed(QByteArray("AB\0CD", 5), "00"));
+    WriteSeed(folder, partSeed("AB\nCD", "00"));
+
+    // Stored: whole, cut short, one bit flipped, under another version.
+    const QByteArray stored = mode(2) + version + '\0';
+    WriteSeed(folder, stored + blob);
+    WriteSeed(folder, stored + blob.left(blob.size() / 2));
+    QByteArray flipped = blob;
+    flipped[20] = static_cast<char>(flipped[20] ^ 0x01);
+    WriteSeed(folder, stored + flipped);
+    WriteSeed(folder, mode(2) + "V2.6" + '\0' + blob);
+
+    // CR LF removal.
+    WriteSeed(folder, mode(3) + text1);
+    WriteSeed(folder, mode(3) + "\r\r\r\n\n\n\r\n\n\r");
 }
 
 } // namespace
@@ -114,6 +165,8 @@ int main(int argc, char** argv)
     }
     sim::Reset();
     SetClock(nullptr);
+
+    WriteContainerSeeds(corpus + QStringLiteral("/container"));
 
     // One device section each, as the only section of a small INI text.
     const QByteArray all = lang.ToBytes();   // comments dropped, CR LF line ends

@@ -46,7 +46,8 @@ TEST(RecorderFile, SinglePrecisionRounding)
 
 TEST(RecorderFile, CountsWithoutSamples)
 {
-    for (const char* body : {"", "count=1\r\n", "count=0\r\n", "count=-7\r\n", "count=many\r\n"}) {
+    for (const char* body : {"", "count=1\r\n", "count=0\r\n", "count=-7\r\n", "count=many\r\n",
+                             "count=-2147483648\r\n", "count=$80000000\r\n"}) {
         const RecorderFile r = ReadRecorderFile(SetupSection(body) + "rpmmin=900\r\n");
         EXPECT_EQ(r.status, RecorderFile::Status::Ok) << body;
         EXPECT_TRUE(r.samples.empty()) << body;

@@ -427,6 +427,20 @@ TEST_F(SectionsFixture, AnRpmTableWithoutARangeStaysClosed)
             text.insert(at, c.links);
         });
         ASSERT_TRUE(Connect(QStringLiteral("card-road-a")));
+        // Tests running beside this one log into the same folder: count the
+        // lines that say why, before and after.
+        const auto why = [&c] {
+            FlushLog();
+            int n = 0;
+            for (const QFileInfo& file : QDir(QStringLiteral("logs")).entryInfoList(QDir::Files)) {
+                QFile lf(file.filePath());
+                if (!lf.open(QIODevice::ReadOnly)) continue;
+                for (const QByteArray& line : lf.readAll().split('\n'))
+                    if (line.contains("the editor stays closed") && line.contains(c.why)) ++n;
+            }
+            return n;
+        };
+        const int logged = why();
         ui.dialogHooks[QStringLiteral("TfrmGraph")] = [](QDialog* d) { static_cast<TfrmGraph*>(d)->btnOk->click(); };
         ui.shown.clear();
         auto* box = Control<QLineEdit>(QStringLiteral("eItem21"));
@@ -437,13 +451,6 @@ TEST_F(SectionsFixture, AnRpmTableWithoutARangeStaysClosed)
         emit combo->activated(combo->count() - 1);
         EXPECT_TRUE(ui.Texts(QStringLiteral("modal")).isEmpty());
         EXPECT_EQ(box->text(), before);
-        FlushLog();
-        QByteArray log;
-        for (const QFileInfo& file : QDir(QStringLiteral("logs")).entryInfoList(QDir::Files)) {
-            QFile lf(file.filePath());
-            if (lf.open(QIODevice::ReadOnly)) log += lf.readAll();
-        }
-        const QByteArray last = log.trimmed().split('\n').last();
-        EXPECT_TRUE(last.contains("the editor stays closed") && last.contains(c.why)) << last.toStdString();
+        EXPECT_GT(why(), logged);
     }
 }

@@ -288,11 +288,16 @@ void SectionsFixture::ChooseInList(QComboBox* combo, int index)
     QTest::mouseClick(combo, Qt::LeftButton);
     QAbstractItemView* list = combo->view();
     ASSERT_TRUE(list->isVisible());
-    // An open list takes no release within a double-click time of its opening.
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    // An open list takes no release within a double-click time of its opening;
+    // on a busy machine its guard can outlast the wait, and the click only
+    // leaves the list open: click the entry again, as a user would.
     const QRect entry = list->visualRect(list->model()->index(index, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
-    QApplication::processEvents();
+    for (int attempt = 0; attempt < 10 && list->isVisible(); ++attempt) {
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(list->isVisible());
 }
 
 void SectionsFixture::ShowPageOf(QWidget* control)

@@ -159,6 +159,17 @@ public:
     // (protocol A). "" on success, else the English failure text.
     QString ProgramImage(const QByteArray& driver, const QByteArray& firmware);
 
+    // ---- program-card file library --------------------------------------------
+    enum class RecordOutcome { Sent, Abandoned, Stopped };
+    // Writes a file record (FileRecord) piece by piece, each followed by the
+    // card's status. `failures` is the transfer's failure count: an accepted
+    // piece resets it, anything else adds one. A CRC or length error abandons
+    // the record (the caller asks about the file again); an unwritten piece,
+    // another status or none writes the same piece again. Stopped, with
+    // m_connected cleared, once the count passes 19 or m_connected or
+    // m_hSending is clear. Only piece headers reach the log, never file bytes.
+    RecordOutcome SendFileRecord(const QByteArray& record, int& failures);
+
     // ---- device information ------------------------------------------------
     QString GetInformation(int connecting);
     void SetImageLayout();

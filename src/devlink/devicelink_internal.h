@@ -59,6 +59,19 @@ inline QString Hex(const uint8_t* data, int length)
     return s;
 }
 
+// Restores the shown-bytes setting of the log however the write ends.
+class ShownBytes {
+public:
+    ShownBytes(int& setting, int shown) : m_setting(setting), m_old(setting) { m_setting = shown; }
+    ~ShownBytes() { m_setting = m_old; }
+    ShownBytes(const ShownBytes&) = delete;
+    ShownBytes& operator=(const ShownBytes&) = delete;
+
+private:
+    int& m_setting;
+    int m_old;
+};
+
 inline QString TrueFalse(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 
 } // namespace devlink_detail

@@ -27,20 +27,9 @@ constexpr int DataFrameHeader = 8;
 constexpr int TailFrameHeader = 9;
 constexpr int PacketHeader = 5;
 
-// Restores the shown-bytes setting of the log however the write ends.
-class ShownBytes {
-public:
-    ShownBytes(int& setting, int shown) : m_setting(setting), m_old(setting) { m_setting = shown; }
-    ~ShownBytes() { m_setting = m_old; }
-    ShownBytes(const ShownBytes&) = delete;
-    ShownBytes& operator=(const ShownBytes&) = delete;
-
-private:
-    int& m_setting;
-    int m_old;
-};
-
 } // namespace
+
+using devlink_detail::ShownBytes;
 
 void DeviceLink::DrainInput()
 {

@@ -171,6 +171,35 @@ QByteArray FileQuery(char address, const uint8_t* name, int length)
     return frame;
 }
 
+int FileRecordLength(qsizetype fileSize)
+{
+    if (fileSize < 0 || fileSize > MaxLibraryFileSize) return -1;
+    const int raw = static_cast<int>(fileSize) + RecordHeaderSize;
+    return (raw + RecordPieceSize - 1) / RecordPieceSize * RecordPieceSize;
+}
+
+QByteArray FileRecord(char address, const QByteArray& file)
+{
+    const int total = FileRecordLength(file.size());
+    if (total < 0) return {};
+    const auto length = static_cast<uint16_t>(total - RecordHeaderSize);
+    QByteArray record = Of({static_cast<uint8_t>(address), ProtocolBMarker, 0x04, FuncFileData, Hi(length), Lo(length), 0, 0});
+    record.append(file);
+    record.append(total - record.size(), '\0');
+    const uint16_t crc = Crc16Modbus(Bytes(record) + RecordHeaderSize, length);
+    record[6] = static_cast<char>(Lo(crc));
+    record[7] = static_cast<char>(Hi(crc));
+    return record;
+}
+
+QByteArray RecordPiece(const QByteArray& record, int index)
+{
+    if (index < 0 || index >= RecordPieceCount(record)) return {};
+    return record.mid(static_cast<qsizetype>(index) * RecordPieceSize, RecordPieceSize);
+}
+
+int RecordPieceCount(const QByteArray& record) { return static_cast<int>(record.size() / RecordPieceSize); }
+
 QByteArray ChunkWrite(char address, uint16_t reg, const uint8_t* data, int count)
 {
     const int c = data ? std::clamp(count, 0, ChunkDataSize) : 0;

@@ -127,6 +127,25 @@ QByteArray RegisterRequest(char address, uint8_t function, uint16_t reg, uint16_
 QByteArray LibraryVersionWrite(char address, const uint8_t* text, int length);
 // 63 bytes: the name cut to 55 bytes, blanks through byte 60.
 QByteArray FileQuery(char address, const uint8_t* name, int length);
+// ---- program-card file library -------------------------------------------------
+// A library file travels as one record: A, 0x66, 0x04, 0x44, (total - 8) as a
+// big-endian 16-bit length, the Modbus CRC of bytes 8 .. total - 1 (low byte
+// first), the file's bytes and zeros up to total, a multiple of 63 bytes. It
+// is written in pieces of exactly 63 bytes.
+constexpr int RecordPieceSize = 63;
+constexpr int RecordHeaderSize = 8;
+constexpr int MaxLibraryNameBytes = 55;   // the name field of the file query
+// The largest file whose record length still fits the 16-bit length field.
+constexpr int MaxLibraryFileSize = (0xFFFF + RecordHeaderSize) / RecordPieceSize * RecordPieceSize - RecordHeaderSize;
+// The record's total length for a file of `fileSize` bytes; -1 when the file
+// is larger than MaxLibraryFileSize (or the size is negative).
+int FileRecordLength(qsizetype fileSize);
+// The whole record; empty when the file does not fit.
+QByteArray FileRecord(char address, const QByteArray& file);
+// Piece `index` of a record (63 bytes); empty when there is no such piece.
+QByteArray RecordPiece(const QByteArray& record, int index);
+int RecordPieceCount(const QByteArray& record);
+
 // Function 0x17: the same register and quantity twice, byte count, data.
 // count is cut to 32.
 QByteArray ChunkWrite(char address, uint16_t reg, const uint8_t* data, int count);

@@ -209,10 +209,20 @@ QByteArray IniFile::ToBytes() const
     return out.toUtf8();
 }
 
-bool IniFile::SaveToFile(const QString& path) const
+bool IniFile::SaveToFile(const QString& path, QString* error) const
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(ToBytes());
-    return f.commit();
+    const bool saved = f.open(QIODevice::WriteOnly) && f.write(ToBytes()) >= 0 && f.commit();
+    if (!saved && error) *error = f.errorString();
+    return saved;
+}
+
+bool IniFile::EraseSection(const QString& section)
+{
+    const auto it = m_sectionIndex.constFind(Fold(section));
+    if (it == m_sectionIndex.constEnd()) return false;
+    m_sections.erase(m_sections.begin() + static_cast<std::ptrdiff_t>(*it));
+    m_sectionIndex.clear();
+    for (size_t i = 0; i < m_sections.size(); ++i) m_sectionIndex.insert(Fold(m_sections[i].name), i);
+    return true;
 }

@@ -34,9 +34,13 @@ public:
 
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
+    // Removes a section with all its keys; false when there was none.
+    bool EraseSection(const QString& section);
     // UTF-8 without byte-order mark, CR LF after every line; comments are not kept.
     QByteArray ToBytes() const;
-    bool SaveToFile(const QString& path) const;
+    // Replaces the file only once the whole text is written; false (with the
+    // reason in `error` when given) when it could not be.
+    bool SaveToFile(const QString& path, QString* error = nullptr) const;
 
     // Blanks (every character up to U+0020) removed from both ends, as each
     // line, section name, key and value is read.

@@ -239,12 +239,25 @@ public:
     // ProgramFirmware with an exception read as "fail".
     QString RunProgramFirmware(const QString& version, const QString& channelCaption);
     QString UpgradeResultText(const QString& result) const;
+    // The end of an upgrade, however it went: the flags of the conversation
+    // are cleared so that the next tick identifies the device afresh, and
+    // btnUpgrade follows the version list while the indicator is lit.
+    void EndUpgradeConversation();
     // Waits up to 5 s for the program card to take a connect command again.
     bool AwaitProgramCard();
     // The hardware is listed in newHv: it must be powered on again after an upgrade.
     bool NeedsPowerCycle() const;
     // The nonce text of the firmware containers (option firmwareNonce).
     QByteArray FirmwareNonceText() const;
+
+    // ---- program-card file library -------------------------------------------------------
+    void btnUpdateFileClick();
+    // Brings the card's file library to the available version and shows the
+    // outcome; true on success.
+    bool RunFileLibraryUpdate();
+    // The transfer itself: "" on success, else the English failure text. A
+    // success that could not save config.ini leaves the reason in `notice`.
+    QString TransferFileLibrary(QString* notice);
 
     // ---- device menu ------------------------------------------------------------------------
     void DeviceMenuClick(QAction* item);

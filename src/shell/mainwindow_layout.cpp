@@ -438,5 +438,6 @@ void TfrmInterface::BuildStatusBoxes()
     btnDefault->setEnabled(false);
     connect(btnUpdate, &QPushButton::clicked, this, &TfrmInterface::btnUpdateClick);
     connect(btnUpgrade, &QPushButton::clicked, this, &TfrmInterface::btnUpgradeClick);
+    connect(btnUpdateFile, &QPushButton::clicked, this, &TfrmInterface::btnUpdateFileClick);
     connect(btnDefault, &QPushButton::clicked, this, &TfrmInterface::btnDefaultClick);
 }

@@ -215,14 +215,21 @@ bool TfrmInterface::UpgradeFirmwareWithRules()
         done = result.isEmpty();
         m_statusKey = done ? "upgrade_succ" : "upgrade_fail";
         ShowMessageText(UpgradeResultText(result), 2);
-        // The next tick identifies the device afresh.
-        m_hSending = false;
-        m_connected = false;
-        m_upgradeIndex = 0;
-        m_readAttempts = 0;
+        EndUpgradeConversation();
+        return done;
     }
     if (Circle1->IsLit()) btnUpgrade->setEnabled(cbFirmware->count() > 0);
     return done;
+}
+
+void TfrmInterface::EndUpgradeConversation()
+{
+    // The next tick identifies the device afresh.
+    m_hSending = false;
+    m_connected = false;
+    m_upgradeIndex = 0;
+    m_readAttempts = 0;
+    if (Circle1->IsLit()) btnUpgrade->setEnabled(cbFirmware->count() > 0);
 }
 
 bool TfrmInterface::NeedsPowerCycle() const

@@ -148,6 +148,60 @@ TEST(Frames, FileQueryPadsTheNameWithBlanks)
     EXPECT_TRUE(HasValidModbusCrc(U(g), 63));
 }
 
+TEST(Frames, FileRecordLayout)
+{
+    // Header, big-endian length, CRC of everything after the header, the
+    // file, zeros to a multiple of 63.
+    const QByteArray small = FileRecord('d', QByteArray("AB"));
+    EXPECT_EQ(small, Hex("6466044400373EA7" "4142") + QByteArray(53, '\0'));
+
+    QByteArray file;
+    for (int i = 1; i <= 56; ++i) file.append(char(i));
+    const QByteArray two = FileRecord('d', file);
+    ASSERT_EQ(two.size(), 126);
+    EXPECT_EQ(two.left(8), Hex("646604440076EEEA"));
+    EXPECT_EQ(two.mid(8, 56), file);
+    EXPECT_EQ(two.mid(64), QByteArray(62, '\0'));
+
+    // The commit that ends a library transfer: register 0x8949 := 0xAA00.
+    const auto commit = RegisterRequestFor(CmdCommitFileLibrary);
+    ASSERT_TRUE(commit.has_value());
+    EXPECT_EQ(RegisterRequest('d', commit->function, commit->reg, commit->value), Hex("646604068949AA004D78"));
+}
+
+TEST(Frames, FileRecordLengthFollowsTheFileSize)
+{
+    struct Case { qsizetype size; int total; };
+    const Case cases[] = {
+        {0, 63}, {1, 63}, {55, 63}, {56, 126}, {118, 126}, {119, 189},
+        // The largest record whose length (total - 8) fits 16 bits, and one byte more.
+        {MaxLibraryFileSize, 65520}, {MaxLibraryFileSize + 1, -1}, {1 << 20, -1}, {-1, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FileRecordLength(c.size), c.total) << c.size;
+    EXPECT_EQ(MaxLibraryFileSize, 65512);
+
+    const QByteArray largest = FileRecord('d', QByteArray(MaxLibraryFileSize, 'x'));
+    ASSERT_EQ(largest.size(), 65520);
+    EXPECT_EQ(largest.mid(4, 2), Hex("FFE8"));
+    EXPECT_TRUE(FileRecord('d', QByteArray(MaxLibraryFileSize + 1, 'x')).isEmpty());
+}
+
+TEST(Frames, RecordPiecesCoverTheRecordExactly)
+{
+    const QByteArray record = FileRecord('d', QByteArray(119, 'q'));
+    ASSERT_EQ(RecordPieceCount(record), 3);
+    QByteArray joined;
+    for (int j = 0; j < 3; ++j) {
+        const QByteArray piece = RecordPiece(record, j);
+        EXPECT_EQ(piece.size(), 63) << j;
+        joined += piece;
+    }
+    EXPECT_EQ(joined, record);
+    EXPECT_TRUE(RecordPiece(record, 3).isEmpty());
+    EXPECT_TRUE(RecordPiece(record, -1).isEmpty());
+    EXPECT_EQ(RecordPieceCount(QByteArray()), 0);
+}
+
 TEST(Frames, DataPacketRoundTrip)
 {
     const uint8_t data[] = {1, 2, 3};

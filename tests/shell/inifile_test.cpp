@@ -73,6 +73,18 @@ TEST(IniFile, SaveRewritesWithoutCommentsOrBom)
                                         "[dev]\r\nk=v\r\n\r\n"));
 }
 
+TEST(IniFile, EraseSectionKeepsTheOthersReachable)
+{
+    IniFile ini = IniFile::FromBytes("[common]\nversion=2\n[Motor]\nx=1\n[servo]\ny=2\n");
+    EXPECT_TRUE(ini.EraseSection("MOTOR"));
+    EXPECT_FALSE(ini.EraseSection("motor"));
+    EXPECT_FALSE(ini.SectionExists("Motor"));
+    // The sections after it are still found, and a new one lands after them.
+    EXPECT_EQ(ini.ReadString("servo", "y", "d"), "2");
+    ini.WriteString("tail", "z", "3");
+    EXPECT_EQ(ini.ToBytes(), QByteArray("[common]\r\nversion=2\r\n\r\n[servo]\r\ny=2\r\n\r\n[tail]\r\nz=3\r\n\r\n"));
+}
+
 TEST(IniFile, ExactNamesWhenAsked)
 {
     const IniFile ini = IniFile::FromBytes("[HW1]\nname=Big\n", IniFile::Names::ExactCase);

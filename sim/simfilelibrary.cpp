@@ -48,10 +48,11 @@ std::optional<QByteArray> FileLibrary::OnReport(const QByteArray& payload)
 
 QByteArray FileLibrary::PieceAnswer(uint8_t status) const
 {
-    // [0x66, address, 0x04, 0x44, length field, piece number, status, CRC]
+    // [0x66, address, 0x04, 0x44, length field, piece number, status, CRC, 0]:
+    // unlike every other answer, one byte follows the CRC.
     QByteArray body = Be16Bytes(static_cast<uint16_t>(m_pieceIndex));
     body.append(static_cast<char>(status));
-    return AnswerB(m_address, FuncFileData, m_record.lengthField, body);
+    return AnswerB(m_address, FuncFileData, m_record.lengthField, body) + QByteArray(1, '\0');
 }
 
 std::optional<uint8_t> FileLibrary::InjectedStatus(int index)

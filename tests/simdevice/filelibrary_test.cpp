@@ -3,6 +3,8 @@
 
 #include "simhost.h"
 
+#include "support/cardrecord.h"
+
 #include <QList>
 
 namespace {
@@ -34,24 +36,14 @@ QByteArray ReadVersionFrame()
     return CloseB(Bytes({Card, 0x66, 0x04, 0x03, 0x89, 0x39, 0x00, 0x08}));
 }
 
-// The file and its zero padding, as a record of whole 63-byte pieces carries them.
 QByteArray Padded(const QByteArray& file)
 {
-    const int total = (static_cast<int>(file.size()) + 8 + 62) / 63 * 63;
-    return file + QByteArray(total - 8 - file.size(), '\0');
+    return PaddedRecordContent(file);
 }
 
-// The record's pieces: header with the length and CRC, then the padded file.
-QList<QByteArray> Pieces(const QByteArray& file, int crcFlip = 0)
+QList<QByteArray> Pieces(const QByteArray& file, uint16_t crcFlip = 0)
 {
-    const QByteArray content = Padded(file);
-    const int field = static_cast<int>(content.size());
-    const uint16_t crc = Crc16Modbus(reinterpret_cast<const uint8_t*>(content.constData()), field) ^ crcFlip;
-    const QByteArray record =
-        Bytes({Card, 0x66, 0x04, 0x44, field >> 8, field & 0xFF, crc & 0xFF, crc >> 8}) + content;
-    QList<QByteArray> pieces;
-    for (int at = 0; at < record.size(); at += 63) pieces << record.mid(at, 63);
-    return pieces;
+    return RecordPieces(Card, file, crcFlip);
 }
 
 bool CrcGood(const QByteArray& answer)
@@ -77,8 +69,9 @@ protected:
         EXPECT_GT(Write(piece), 0);
         const QByteArray a = Answer(4000);
         if (a.isEmpty()) return -1;
-        EXPECT_EQ(a.size(), 11);
-        EXPECT_TRUE(CrcGood(a));
+        // The CRC of a piece answer is followed by one more byte.
+        EXPECT_EQ(a.size(), 12);
+        EXPECT_TRUE(CrcGood(a.left(11)));
         EXPECT_EQ(static_cast<uint8_t>(a.at(0)), 0x66);
         EXPECT_EQ(static_cast<uint8_t>(a.at(3)), 0x44);
         return static_cast<uint8_t>(a.at(8));

@@ -1,0 +1,139 @@
+// The program card's file library: what the user waits on after pressing
+// Update File.
+//
+// LibraryTransfer: the whole window brings an empty simulated card a library
+// of kFiles files (config.ini among them) on the steady clock with 1 ms per
+// answer, against the protocol's own floor for that conversation: the
+// prescribed waits (50 ms at the start of the pass, 20 ms between the
+// accepted pieces of a record) plus one round trip per device answer in the
+// wire log (connect, version, each query, each piece, the commit).
+
+#include "benchsupport.h"
+#include "silentui.h"
+
+#include "devlink/clock.h"
+#include "devlink/frames.h"
+#include "shell/mainwindow.h"
+#include "shell/programfolder.h"
+#include "shell/widgets.h"
+#include "sim/simcontrol.h"
+
+#include <QApplication>
+#include <QAction>
+#include <QDir>
+#include <QPushButton>
+#include <QWindow>
+
+#include <memory>
+
+namespace {
+
+constexpr uint32_t kLatencyMs = 1;
+constexpr int kFiles = 8;
+constexpr int kMaxTicks = 30;
+
+const QByteArray kConfig = "[common]\r\nversion=9.9\r\n";
+
+QByteArray LibraryFile(int k)
+{
+    QByteArray bytes = "[device]\r\nname=bench" + QByteArray::number(k) + "\r\n";
+    while (bytes.size() < 300 + 250 * k) bytes += "item" + QByteArray::number(bytes.size()) + "=1,2,3\r\n";
+    return bytes;
+}
+
+// The prescribed waits of a transfer of these files: the pause at the start
+// of the pass and 20 ms between the pieces of each record.
+double PrescribedMs(const QList<QByteArray>& files)
+{
+    double ms = 50;
+    for (const QByteArray& f : files) ms += 20.0 * (FileRecordLength(f.size()) / RecordPieceSize - 1);
+    return ms;
+}
+
+struct Run {
+    double seconds = 0;
+    double floorMs = 0;
+    QString failure;
+};
+
+class Scenario {
+public:
+    Scenario()
+    {
+        CopyShippedSideFiles(m_folder.Path());
+        QDir(m_folder.File(QStringLiteral("Lcd"))).removeRecursively();   // this library only
+        m_files << kConfig;
+        m_folder.Write(QStringLiteral("Lcd/config.ini"), kConfig);
+        for (int k = 1; k < kFiles; ++k) {
+            m_files << LibraryFile(k);
+            m_folder.Write(QStringLiteral("Lcd/file%1.ini").arg(k), m_files.last());
+        }
+    }
+
+    Run Once()
+    {
+        Run run;
+        SetProgramFolder(m_folder.Path());
+        PollTimer::SetDrivenByCaller(true);
+        SetClock(nullptr);
+        sim::Reset();
+        sim::SetAnswerLatency(kLatencyMs);
+        if (!sim::Plug(QStringLiteral("card-library"))) run.failure = QStringLiteral("unknown personality");
+        sim::ClearCardFiles();
+        sim::SetCardLibraryVersion("1.0");
+
+        auto w = std::make_unique<TfrmInterface>();
+        if (run.failure.isEmpty()) {
+            w->show();
+            w->FormActivate();
+            w->LCDProgramCard1->trigger();
+            for (int t = 0; t < kMaxTicks && !(w->m_connected && w->btnUpdateFile->isEnabled()); ++t) w->Timer1->Tick();
+            if (!w->btnUpdateFile->isEnabled()) run.failure = QStringLiteral("the library page did not light");
+        }
+        if (run.failure.isEmpty()) {
+            sim::ClearWireLog();
+            m_ui.shown.clear();
+            const Stopwatch watch;
+            w->btnUpdateFileClick();
+            run.seconds = watch.Seconds();
+            int answers = 0;
+            for (const sim::WireReport& r : sim::WireLog()) answers += r.direction == sim::Direction::DeviceToHost;
+            run.floorMs = PrescribedMs(m_files) + answers * double(kLatencyMs);
+            if (sim::CardLibraryVersion() != "9.9" || static_cast<int>(sim::CardFiles().size()) != kFiles)
+                run.failure = QStringLiteral("the card did not take the library: ") + m_ui.shown.join('|');
+        }
+        w.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        sim::Reset();
+        PollTimer::SetDrivenByCaller(false);
+        SetProgramFolder(QString());
+        return run;
+    }
+
+private:
+    ScratchFolder m_folder;
+    SilentUi m_ui;
+    QList<QByteArray> m_files;
+};
+
+void LibraryTransfer(benchmark::State& state)
+{
+    Scenario scenario;
+    PairedTimes times;
+    for (auto _ : state) {
+        const Run run = scenario.Once();
+        if (!run.failure.isEmpty()) {
+            state.SkipWithError(run.failure.toLocal8Bit().constData());
+            break;
+        }
+        times.AddFigure(run.seconds);
+        times.AddBaseline(run.floorMs / 1000.0);
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["files"] = kFiles;
+    state.counters["latency_ms"] = kLatencyMs;
+    times.Report(state);
+}
+BENCHMARK(LibraryTransfer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(BenchIterations(3));
+
+} // namespace

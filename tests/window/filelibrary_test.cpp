@@ -1,0 +1,330 @@
+// The program card's file library through the real window: the Update File
+// button against the simulated card with a file library, on the virtual clock.
+
+#include "windowfixture.h"
+
+#include "devlink/clock.h"
+#include "devlink/frames.h"
+#include "shell/frmprogress.h"
+#include "shell/inifile.h"
+#include "shell/logger.h"
+#include "sim/simcontrol.h"
+#include "support/cardrecord.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <map>
+
+namespace {
+
+QStringList g_debugLines;
+void CollectDebug(const QString& line) { g_debugLines << line; }
+
+// What the card stores for a file: the file and the zeros up to its record's end.
+QByteArray Stored(const QByteArray& file) { return PaddedRecordContent(file); }
+
+QByteArray Text(int size, char seed)
+{
+    QByteArray t;
+    for (int i = 0; i < size; ++i) t.append(char(seed + i % 23));
+    return t;
+}
+
+bool IsRecordHead(const QByteArray& p)
+{
+    return p.size() >= RecordPieceSize && uint8_t(p[1]) == ProtocolBMarker && uint8_t(p[3]) == FuncFileData;
+}
+
+bool IsQuery(const QByteArray& p) { return p.size() >= 61 && uint8_t(p[1]) == ProtocolBMarker && uint8_t(p[3]) == FuncFileQuery; }
+
+bool IsCommit(const QByteArray& p)
+{
+    return p.size() >= 8 && uint8_t(p[1]) == ProtocolBMarker && uint8_t(p[3]) == FuncWriteRegister &&
+           uint8_t(p[4]) == 0x89 && uint8_t(p[5]) == 0x49;
+}
+
+// Records begun per library name: a record head belongs to the file queried last.
+std::map<QByteArray, int> RecordStarts()
+{
+    std::map<QByteArray, int> starts;
+    QByteArray queried;
+    for (const QByteArray& p : HostPayloads()) {
+        if (IsQuery(p)) queried = p.mid(6, 55).trimmed();
+        if (IsRecordHead(p)) ++starts[queried];
+    }
+    return starts;
+}
+
+class FileLibraryPage : public WindowFixture {
+protected:
+    FileLibraryPage()
+    {
+        UseShippedFiles();
+        g_debugLines.clear();
+        SetDebugOutputSink(&CollectDebug);
+    }
+    ~FileLibraryPage() override { SetDebugOutputSink(nullptr); }
+
+    // The Lcd folder beside the program: config.ini with `config` and the files.
+    void WriteLibrary(const QByteArray& config, const std::map<QString, QByteArray>& files)
+    {
+        QDir(SideFolder() + QStringLiteral("Lcd")).removeRecursively();
+        configIni = WriteSideFile(QStringLiteral("Lcd/config.ini"), config);
+        library = {{QByteArray("config"), config}};
+        for (const auto& [name, bytes] : files) {
+            WriteSideFile(QStringLiteral("Lcd/") + name + QStringLiteral(".ini"), bytes);
+            library[name.toUtf8()] = bytes;
+        }
+    }
+
+    void Connect()
+    {
+        Plug(QStringLiteral("card-library"));
+        sim::SetCardLibraryVersion("1.0");
+        Activate();
+        window->LCDProgramCard1->trigger();
+        ASSERT_TRUE(TickUntil([this] { return window->m_connected && window->btnUpdateFile->isEnabled(); }));
+    }
+
+    // Clicks Update File on the library page as a user does, watching the
+    // progress window and the card on the way.
+    void ClickUpdate()
+    {
+        Window().show();
+        window->ListBoxItemClick(window->ListBoxItem[12]);
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [this] {
+            if (TfrmProgress* p = window->m_progressForm) {
+                const QString label = p->Label1->text();
+                if (labels.isEmpty() || labels.last() != label) labels << label;
+            }
+            if (!sim::StagedCardLibraryVersion().isEmpty()) stagedSeen = true;
+            if (sim::CardLibraryVersion() != "1.0" && !sim::StagedCardLibraryVersion().isEmpty())
+                committedWhileStaged = true;
+            if (during) during();
+        });
+        watch.start();
+        sim::ClearWireLog();
+        ui.shown.clear();
+        labels.clear();
+        started = GetClock().NowMs();
+        QTest::mouseClick(window->btnUpdateFile, Qt::LeftButton);
+        finished = GetClock().NowMs();
+        watch.stop();
+    }
+
+    QStringList Boxes() const
+    {
+        QStringList texts;
+        for (const auto& s : ui.shown) texts << s.text;
+        return texts;
+    }
+
+    QString configIni;
+    std::map<QByteArray, QByteArray> library;
+    QStringList labels;
+    bool stagedSeen = false;
+    bool committedWhileStaged = false;
+    uint64_t started = 0;
+    uint64_t finished = 0;
+    std::function<void()> during;
+};
+
+const QByteArray kConfig = "[common]\r\nversion=2.0\r\n";
+
+TEST_F(FileLibraryPage, EmptyCardReceivesEveryFileAndTheVersionAfterTheCommit)
+{
+    // One piece, two pieces (118 bytes) and three (119 bytes).
+    WriteLibrary(kConfig, {{"alpha", Text(55, 'a')}, {"beta", Text(118, 'b')}, {"gamma", Text(119, 'c')}});
+    Connect();
+    sim::ClearCardFiles();
+    ClickUpdate();
+
+    std::map<QByteArray, QByteArray> expected;
+    for (const auto& [name, bytes] : library) expected[name] = Stored(bytes);
+    EXPECT_EQ(sim::CardFiles(), expected);
+    EXPECT_EQ(sim::CardLibraryVersion(), "2.0");
+    EXPECT_TRUE(sim::StagedCardLibraryVersion().isEmpty());
+    EXPECT_TRUE(stagedSeen);
+    EXPECT_FALSE(committedWhileStaged);
+    // The commit is the last frame, after every record.
+    const std::vector<QByteArray> sent = HostPayloads();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_TRUE(IsCommit(sent.back()));
+
+    EXPECT_EQ(window->mCurrentVersion->text(), "2.0");
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade successful."))) << Boxes().join('|').toStdString();
+    EXPECT_TRUE(window->eMessage->toPlainText().contains(QStringLiteral("Upgrade successful.")));
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_TRUE(labels.last().endsWith(QStringLiteral("    4/4"))) << labels.join('|').toStdString();
+    EXPECT_TRUE(window->m_progressForm.isNull());
+    EXPECT_FALSE(window->m_upgrading);
+    EXPECT_FALSE(window->m_hSending);
+    EXPECT_TRUE(g_debugLines.contains(QString::fromUtf8("更新文件库完成")));
+    // The card is identified afresh and shows its new library.
+    ASSERT_TRUE(TickUntil([this] { return window->m_connected; }));
+    EXPECT_EQ(window->mCurrentVersion->text(), "2.0");
+    EXPECT_TRUE(window->isEnabled() && window->btnUpdateFile->isEnabledTo(window.get()));
+}
+
+TEST_F(FileLibraryPage, CardThatHasEveryFileGetsNoRecord)
+{
+    WriteLibrary(kConfig, {{"alpha", Text(70, 'a')}});
+    Connect();
+    for (const auto& [name, bytes] : library) sim::SetCardFile(name, Stored(bytes));
+    ClickUpdate();
+
+    EXPECT_TRUE(RecordStarts().empty());
+    int queries = 0;
+    for (const QByteArray& p : HostPayloads()) queries += IsQuery(p);
+    EXPECT_EQ(queries, 2);
+    EXPECT_EQ(sim::CardLibraryVersion(), "2.0");
+    EXPECT_EQ(window->mCurrentVersion->text(), "2.0");
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade successful."))) << Boxes().join('|').toStdString();
+}
+
+TEST_F(FileLibraryPage, ForcedFileIsSentAgainAndItsSectionGoesOnlyWhenTheCardTookIt)
+{
+    const QByteArray config = kConfig + "[Alpha]\r\n[beta]\r\nnote=keep\r\n";
+    WriteLibrary(config, {{"alpha", Text(130, 'a')}, {"gamma", Text(20, 'c')}});
+    Connect();
+    const QByteArray oldAlpha = Stored(Text(130, 'z'));
+    for (const auto& [name, bytes] : library) sim::SetCardFile(name, name == "alpha" ? oldAlpha : Stored(bytes));
+
+    // The card refuses the record: nothing is committed, config.ini stays as it was.
+    sim::FailCardPiece({1, 0x0C, true, "alpha"});
+    ClickUpdate();
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade failed(Error.)"))) << Boxes().join('|').toStdString();
+    EXPECT_EQ(ReadFileBytes(configIni), config);
+    EXPECT_EQ(sim::CardLibraryVersion(), "1.0");
+    EXPECT_EQ(sim::CardFiles()["alpha"], oldAlpha);
+
+    // Refused once, then taken: the file is still forced when it is asked
+    // about again, is replaced, and only its section is gone.
+    sim::Reset();
+    window.reset();
+    Connect();
+    for (const auto& [name, bytes] : library) sim::SetCardFile(name, name == "alpha" ? oldAlpha : Stored(bytes));
+    sim::FailCardPiece({1, 0x0C, false, "alpha"});
+    ClickUpdate();
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade successful."))) << Boxes().join('|').toStdString();
+    EXPECT_EQ(sim::CardFiles()["alpha"], Stored(library["alpha"]));
+    EXPECT_EQ((RecordStarts()), (std::map<QByteArray, int>{{"alpha", 2}}));
+    const IniFile after = IniFile::Load(configIni);
+    EXPECT_FALSE(after.SectionExists("alpha"));
+    EXPECT_EQ(after.ReadString("beta", "note", ""), "keep");
+    EXPECT_EQ(after.ReadString("common", "version", ""), "2.0");
+
+    // A second transfer leaves the file alone.
+    ASSERT_TRUE(TickUntil([this] { return window->m_connected; }));
+    ClickUpdate();
+    EXPECT_TRUE(RecordStarts().empty());
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade successful."))) << Boxes().join('|').toStdString();
+}
+
+TEST_F(FileLibraryPage, ConfigIniThatCannotBeSavedIsReportedAfterTheCommit)
+{
+    WriteLibrary(kConfig + "[alpha]\r\n", {{"alpha", Text(40, 'a')}});
+    Connect();
+    for (const auto& [name, bytes] : library) sim::SetCardFile(name, Stored(bytes));
+    // The folder goes away while the card takes the file.
+    const QString lcd = SideFolder() + QStringLiteral("Lcd");
+    during = [&] {
+        if (QDir(lcd).exists() && !RecordStarts().empty()) QDir().rename(lcd, lcd + QStringLiteral(".gone"));
+    };
+    ClickUpdate();
+    EXPECT_EQ(sim::CardLibraryVersion(), "2.0");
+    ASSERT_FALSE(Boxes().isEmpty());
+    EXPECT_TRUE(Boxes().last().startsWith(QStringLiteral("Upgrade successful.\nLcd/config.ini could not be saved: ")))
+        << Boxes().join('|').toStdString();
+}
+
+TEST_F(FileLibraryPage, CardThatAlwaysRejectsAPieceEndsWithAFailure)
+{
+    struct Case {
+        const char* name;
+        uint8_t status;
+    };
+    for (const Case c : {Case{"crc error", 0x0C}, Case{"length error", 0x0D}, Case{"flash failure", 0x0B}}) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        window.reset();
+        WriteLibrary(kConfig, {{"beta", Text(119, 'b')}});
+        Connect();
+        sim::ClearCardFiles();
+        sim::FailCardPiece({1, c.status, true, {}});
+        ClickUpdate();
+        EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade failed(Error.)"))) << Boxes().join('|').toStdString();
+        EXPECT_EQ(sim::CardLibraryVersion(), "1.0");
+        // A refused record is begun again ten times at the most; a piece
+        // that keeps failing to be written ends the first.
+        EXPECT_EQ(RecordStarts()["beta"], c.status == 0x0B ? 1 : 10);
+        // Ten records of three pieces with their status waits are far inside this.
+        EXPECT_LT(finished - started, 10u * 60 * 1000);
+    }
+}
+
+TEST_F(FileLibraryPage, MissedAnswerBeforeFilesTheCardHasStillEndsInTheCommit)
+{
+    WriteLibrary(kConfig, {{"alpha", Text(70, 'a')}});
+    Connect();
+    for (const auto& [name, bytes] : library) sim::SetCardFile(name, Stored(bytes));
+    // The first connect goes unanswered: the failure count is above zero
+    // while every file is found present.
+    sim::InjectFault({sim::FaultKind::Silence, 1});
+    ClickUpdate();
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade successful."))) << Boxes().join('|').toStdString();
+    EXPECT_TRUE(RecordStarts().empty());
+    EXPECT_EQ(sim::CardLibraryVersion(), "2.0");
+}
+
+TEST_F(FileLibraryPage, TenUnansweredConnectsGiveReturnError)
+{
+    WriteLibrary(kConfig, {{"alpha", Text(10, 'a')}});
+    Connect();
+    sim::IgnoreCardConnects(true);
+    ClickUpdate();
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade failed(Return Error.)"))) << Boxes().join('|').toStdString();
+    EXPECT_EQ(CountHostPayloads(QByteArray::fromHex("AB00FFBA")), 10);
+    int queries = 0;
+    for (const QByteArray& p : HostPayloads()) queries += IsQuery(p);
+    EXPECT_EQ(queries, 0);
+    EXPECT_TRUE(g_debugLines.contains(QString::fromUtf8("更新文件库失败")));
+}
+
+TEST_F(FileLibraryPage, FileTheCardCannotTakeIsRefusedBeforeAnyFrame)
+{
+    struct Case {
+        const char* name;
+        QString file;
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"too large", "big", QByteArray(MaxLibraryFileSize + 1, 'x'), "Upgrade failed(File too large: big.ini)"},
+        {"empty", "void", {}, "Upgrade failed(Empty file: void.ini)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        window.reset();
+        WriteLibrary(kConfig, {{"alpha", Text(10, 'a')}, {c.file, c.bytes}});
+        Connect();
+        sim::ClearCardFiles();
+        ClickUpdate();
+        EXPECT_TRUE(HostPayloads().empty());
+        EXPECT_TRUE(Boxes().contains(c.text)) << Boxes().join('|').toStdString();
+        EXPECT_TRUE(sim::CardFiles().empty());
+        EXPECT_EQ(ReadFileBytes(configIni), kConfig);
+    }
+}
+
+} // namespace

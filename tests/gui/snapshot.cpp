@@ -7,8 +7,15 @@
 // item of the model menu (by its caption) first ("" for none). editor-item
 // opens the editor of that curve item and saves a picture of the editor
 // instead; cn switches the interface to Chinese first.
+//
+// ESCDESK_SNAPSHOT_DEVICE names an item of the Device menu (by its object
+// name) to choose once the window runs. ESCDESK_SNAPSHOT_CLICK names a
+// button of the page that is clicked before the picture: the progress window
+// is saved as <out>-during.png while the click runs, and the box shown at
+// its end as <out>-box.png (a box left open at the picture: <out>-open.png).
 
 #include "shell/mainwindow.h"
+#include "shell/frmprogress.h"
 #include "shell/logger.h"
 #include "shell/widgets.h"
 #include "sim/simcontrol.h"
@@ -19,6 +26,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 
 int main(int argc, char** argv)
@@ -39,6 +47,10 @@ int main(int argc, char** argv)
     window.show();
     window.activateWindow();
     window.FormActivate();
+    // Chosen once the start-up has run in the event loop, as a user would.
+    const QString device = qEnvironmentVariable("ESCDESK_SNAPSHOT_DEVICE");
+    if (auto* item = device.isEmpty() ? nullptr : window.findChild<QAction*>(device))
+        QTimer::singleShot(300, item, &QAction::trigger);
     QTimer::singleShot(ms, &window, [&] {
         if (!model.isEmpty())
             for (QAction* a : window.Version1->actions())
@@ -75,8 +87,32 @@ int main(int argc, char** argv)
             QApplication::quit();
             return;
         }
+        const QString click = qEnvironmentVariable("ESCDESK_SNAPSHOT_CLICK");
+        if (auto* button = click.isEmpty() ? nullptr : window.findChild<QPushButton*>(click)) {
+            const QString stem = out.left(out.size() - 4);
+            bool during = false;
+            QTimer watch;
+            watch.setInterval(200);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    box->grab().save(stem + QStringLiteral("-box.png"));
+                    box->accept();
+                } else if (!during && window.m_progressForm) {
+                    during = true;
+                    window.m_progressForm->grab().save(stem + QStringLiteral("-during.png"));
+                }
+            });
+            watch.start();
+            button->click();
+            watch.stop();
+        }
         QTimer::singleShot(300, &window, [&] {
             window.grab().save(out);
+            // A box still open would hold the event loop.
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                box->grab().save(out.left(out.size() - 4) + QStringLiteral("-open.png"));
+                box->reject();
+            }
             QApplication::quit();
         });
     });

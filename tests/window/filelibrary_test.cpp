@@ -199,21 +199,20 @@ TEST_F(FileLibraryPage, ForcedFileIsSentAgainAndItsSectionGoesOnlyWhenTheCardToo
     const QByteArray oldAlpha = Stored(Text(130, 'z'));
     for (const auto& [name, bytes] : library) sim::SetCardFile(name, name == "alpha" ? oldAlpha : Stored(bytes));
 
-    // The card refuses the record: nothing is committed, config.ini stays as it was.
-    sim::FailCardPiece({1, 0x0C, true, "alpha"});
+    // The card refuses the record eleven times: the transfer gives up after
+    // ten, nothing is committed and config.ini stays as it was.
+    for (int i = 0; i < 11; ++i) sim::FailCardPiece({1, 0x0C, false, "alpha"});
     ClickUpdate();
     EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade failed(Error.)"))) << Boxes().join('|').toStdString();
+    EXPECT_EQ((RecordStarts()), (std::map<QByteArray, int>{{"alpha", 10}}));
     EXPECT_EQ(ReadFileBytes(configIni), config);
     EXPECT_EQ(sim::CardLibraryVersion(), "1.0");
     EXPECT_EQ(sim::CardFiles()["alpha"], oldAlpha);
 
-    // Refused once, then taken: the file is still forced when it is asked
-    // about again, is replaced, and only its section is gone.
-    sim::Reset();
-    window.reset();
-    Connect();
-    for (const auto& [name, bytes] : library) sim::SetCardFile(name, name == "alpha" ? oldAlpha : Stored(bytes));
-    sim::FailCardPiece({1, 0x0C, false, "alpha"});
+    // The card is found again and the user tries once more: refused once,
+    // the file is still forced when it is asked about again, is replaced,
+    // and only its section is gone.
+    ASSERT_TRUE(TickUntil([this] { return window->m_connected && window->btnUpdateFile->isEnabled(); }));
     ClickUpdate();
     EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade successful."))) << Boxes().join('|').toStdString();
     EXPECT_EQ(sim::CardFiles()["alpha"], Stored(library["alpha"]));
@@ -298,6 +297,9 @@ TEST_F(FileLibraryPage, TenUnansweredConnectsGiveReturnError)
     for (const QByteArray& p : HostPayloads()) queries += IsQuery(p);
     EXPECT_EQ(queries, 0);
     EXPECT_TRUE(g_debugLines.contains(QString::fromUtf8("更新文件库失败")));
+    // Once the card answers again the next tick finds it.
+    sim::IgnoreCardConnects(false);
+    EXPECT_TRUE(TickUntil([this] { return window->m_connected && window->btnUpdateFile->isEnabled(); }));
 }
 
 TEST_F(FileLibraryPage, FileTheCardCannotTakeIsRefusedBeforeAnyFrame)

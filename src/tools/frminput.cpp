@@ -263,6 +263,17 @@ void TfrmInput::ApplyTexts(TfrmInterface* owner, const QString& pdfFileName)
     }
 }
 
+void TfrmInput::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Centred on the main window, also where that reaches past the screen.
+    if (QWidget* owner = parentWidget()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(owner->frameGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
 QSize TfrmInput::panelSize() const { return Panel1->size(); }
 
 void TfrmInput::ComboTextBoxChange(QComboBox* sender)

@@ -82,6 +82,8 @@ protected:
 
 TEST_F(SetupSheet, OkKeepsTheChoicesInLangIniAndTheNextSheetOpensWithThem)
 {
+    // A file saved by an editor that puts a byte-order mark first.
+    WriteSideFile(QStringLiteral("lang.ini"), "\xEF\xBB\xBF" + ReadFileBytes(LangPath()));
     Shown();
     // The choices the user makes by mouse and keys, and what the next sheet shows.
     const SetupSheetResult r = Run([](QDialog* d) {
@@ -156,7 +158,9 @@ TEST_F(SetupSheet, IndexesOutsideTheirGroupChooseNothingAndShortListsHideButtons
 {
     ShipLangWith("export_track_index=-1\nexport_traction_index=3\nexport_surface_index=2\nexport_type_index=7\n"
                  "export_ecs_index=3\nexport_rotor_index=-1\n"
-                 "engexport_surface_items=ASPHALT|CARPET\nengexport_type_items=TECHNICAL|MIXED|FAST|OVAL\n");
+                 "engexport_surface_items=ASPHALT|CARPET\nengexport_type_items=TECHNICAL|MIXED|FAST|OVAL\n"
+                 // Not a list the value-list reader takes (a step of 0): shown as written.
+                 "engexport_track_items=1-3/0|OVAL\n");
     Shown();
     const SetupSheetResult r = Run([](QDialog* d) {
         // Surface index 2 points past a list of two: its third button is hidden, none checked.
@@ -165,6 +169,8 @@ TEST_F(SetupSheet, IndexesOutsideTheirGroupChooseNothingAndShortListsHideButtons
         EXPECT_EQ(Radio(d, 7)->text(), QStringLiteral("CARPET"));
         // A longer list shows its first entries only.
         EXPECT_EQ(Radio(d, 11)->text(), QStringLiteral("FAST"));
+        EXPECT_EQ(Radio(d, 1)->text(), QStringLiteral("1-3/0"));
+        EXPECT_EQ(Radio(d, 2)->text(), QStringLiteral("OVAL"));
         for (const char* name : {"eEcs", "eRotor"}) {
             auto* combo = d->findChild<QComboBox*>(QString::fromLatin1(name));
             EXPECT_EQ(combo->currentIndex(), -1) << name;
@@ -255,6 +261,8 @@ TEST_F(SetupSheet, TextsFollowTheLanguageAndTheReportFile)
                 EXPECT_EQ(field("eDate"), QDate::currentDate().toString(Qt::ISODate));
                 EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("eVersion"))->text(), QStringLiteral("R21.3"));
                 EXPECT_EQ(d->size(), QSize(749, 287));
+                const QPoint offset = d->geometry().center() - d->parentWidget()->geometry().center();
+                EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
                 Press(d, "btnCancel");
             },
             QStringLiteral("/tmp/reports/Race Day.v2.pdf"));

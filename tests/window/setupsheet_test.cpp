@@ -137,7 +137,9 @@ TEST_F(SetupSheet, CancelOrClosingLeavesLangIniByteIdentical)
         {"Escape", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }},
         {"window closed", [](QDialog* d) { d->close(); }},
     };
-    for (const auto& [way, close] : ways) {
+    for (const auto& row : ways) {
+        const char* const way = row.first;
+        const auto& close = row.second;
         const SetupSheetResult r = Run([&close](QDialog* d) {
             ClickRadio(d, 5);
             ClickRadio(d, 2);
@@ -211,7 +213,9 @@ TEST_F(SetupSheet, OtherMakesTheListTakeFreeTextInBothLanguages)
             EXPECT_EQ(ecs->currentText(), QStringLiteral("Z3 proto"));
             EXPECT_EQ(ecs->currentIndex(), 2);
             // Another entry makes the box read-only again, and Other free once more.
-            QTest::keyClick(ecs, Qt::Key_Up);
+            // The first key goes where the user typed: the box's own text field.
+            QTest::keyClick(ecs->lineEdit(), Qt::Key_Up);
+            EXPECT_EQ(ecs->currentText(), QStringLiteral("B"));
             QTest::keyClick(ecs, Qt::Key_Up);
             EXPECT_EQ(ecs->currentText(), QStringLiteral("A"));
             EXPECT_FALSE(ecs->isEditable());
@@ -339,8 +343,9 @@ TEST_F(SetupSheet, AFolderThatTakesNoFileGivesAMessageAndTheReportGoesOn)
          }},
     };
     int traction = 2;
-    for (const auto& [how, block] : blocks) {
-        const bool blocked = block();
+    for (const auto& row : blocks) {
+        const char* const how = row.first;
+        const bool blocked = row.second();
         const QByteArray before = ReadFileBytes(LangPath());
         ui.shown.clear();
         const SetupSheetResult r = Run([traction](QDialog* d) {

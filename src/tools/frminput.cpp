@@ -17,12 +17,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kRow = 26;        // row pitch of the panel
 constexpr int kLeftField = 104; // left column: caption at 8, field from here to 368
 constexpr int kRightCaption = 380;
-constexpr int kRightField = 512; // right column: caption at 380, field from here to 741
+constexpr int kRightField = 484; // right column: caption at 380, field from here to 741
+constexpr int kWideCaption = 148; // the long captions of the lower rows
 constexpr int kFieldHeight = 22;
 
 int RowY(int row) { return 6 + row * kRow; }
@@ -96,6 +99,7 @@ void TfrmInput::BuildControls()
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(8, RowY(0), 150, 2 * kRow - 4);
     Image1->setScaledContents(true);
+    Image1->setPixmap(QPixmap(QStringLiteral(":/sheet/pdflogo.jpg")));
 
     // Two heading rows beside the logo.
     eEvent = MakeBox(Panel1, "eEvent", new QLineEdit, 70, {168, RowY(0), 284, kFieldHeight});
@@ -105,6 +109,7 @@ void TfrmInput::BuildControls()
 
     const int leftCaption = kLeftField - 12;
     const int rightCaption = kRightField - kRightCaption - 4;
+    const int ecsField = kRightCaption + kWideCaption;
     const int leftWidth = 368 - kLeftField;
     const int rightWidth = 741 - kRightField;
     lChassis = MakeLabel(Panel1, "lChassis", 8, RowY(2), leftCaption);
@@ -147,14 +152,14 @@ void TfrmInput::BuildControls()
 
     lBattery = MakeLabel(Panel1, "lBattery", 8, RowY(6), leftCaption);
     eBattery = MakeEdit(Panel1, "eBattery", kLeftField, RowY(6), leftWidth);
-    lEcs = MakeLabel(Panel1, "lEcs", kRightCaption, RowY(6), rightCaption);
+    lEcs = MakeLabel(Panel1, "lEcs", kRightCaption, RowY(6), kWideCaption - 4);
     eEcs = new QComboBox(Panel1);
     eEcs->setObjectName(QStringLiteral("eEcs"));
-    eEcs->setGeometry(kRightField, RowY(6), rightWidth / 2 - 2, kFieldHeight);
-    eVersion = MakeEdit(Panel1, "eVersion", kRightField + rightWidth / 2, RowY(6), rightWidth - rightWidth / 2);
+    eEcs->setGeometry(ecsField, RowY(6), 96, kFieldHeight);
+    eVersion = MakeEdit(Panel1, "eVersion", ecsField + 100, RowY(6), 741 - ecsField - 100);
 
-    eEndbell = MakeBox(Panel1, "eEndbell", new QLineEdit, 150, {8, RowY(7), 360, kFieldHeight});
-    eFinal = MakeBox(Panel1, "eFinal", new QLineEdit, 150, {kRightCaption, RowY(7), 361, kFieldHeight});
+    eEndbell = MakeBox(Panel1, "eEndbell", new QLineEdit, 120, {8, RowY(7), 360, kFieldHeight});
+    eFinal = MakeBox(Panel1, "eFinal", new QLineEdit, kWideCaption, {kRightCaption, RowY(7), 361, kFieldHeight});
     eNote = MakeBox(Panel1, "eNote", new QPlainTextEdit, kLeftField - 8, {8, RowY(8), 733, 248 - RowY(8) - 4});
 
     for (QComboBox* combo : {eEcs, eRotor}) {
@@ -230,12 +235,20 @@ void TfrmInput::ApplyTexts(TfrmInterface* owner, const QString& pdfFileName)
     for (const Choice& c : choices) {
         const QStringList entries = SheetList(text(c.items, c.def));
         const int chosen = index(c.indexKey);
+        // Columns at even steps; a long entry pushes the next one along.
+        const QRect first = RadioButton[static_cast<size_t>(c.first)]->geometry();
+        const int pitch = first.width() + 2;
+        int right = first.x();
         for (int k = c.first; k <= c.last; ++k) {
             QRadioButton* rb = RadioButton[static_cast<size_t>(k)];
             const int position = k - c.first;
             rb->setVisible(position < entries.size());
             rb->setText(entries.value(position));
             if (position == chosen && position < entries.size()) rb->setChecked(true);
+            const int x = std::max(first.x() + position * pitch, right);
+            const int w = std::max(pitch - 2, rb->sizeHint().width());
+            rb->setGeometry(x, first.y(), w, first.height());
+            right = x + w + 6;
         }
     }
     const std::pair<QComboBox*, std::pair<const char*, const char*>> lists[] = {
@@ -247,6 +260,17 @@ void TfrmInput::ApplyTexts(TfrmInterface* owner, const QString& pdfFileName)
         const int chosen = index(keys.second);
         combo->setCurrentIndex(chosen >= 0 && chosen < combo->count() ? chosen : -1);
         ComboTextBoxChange(combo);
+    }
+}
+
+void TfrmInput::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Centred on the main window, also where that reaches past the screen.
+    if (QWidget* owner = parentWidget()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(owner->frameGeometry().center());
+        move(frame.topLeft());
     }
 }
 

@@ -19,6 +19,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QResizeEvent;
+class QShowEvent;
 class TfrmInterface;
 
 // A caption beside its entry field (a text box or a memo).
@@ -67,6 +68,9 @@ public:
     std::array<QRadioButton*, 12> RadioButton{};   // [1..11]
     QComboBox* eEcs; QComboBox* eRotor;
     QPushButton* btnOk; QPushButton* btnCancel;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();

@@ -344,6 +344,26 @@ TEST_F(Report, AFileThatCannotBeWrittenIsReportedNotTakenForSuccess)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("报告文件无法写入："))) << messages[0].toStdString();
     ExpectBackOnFirstPage();
+
+    // The next report runs as usual; a name without extension gets ".pdf".
+    ui.shown.clear();
+    Print(SideFolder() + QStringLiteral("again"));
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(static_cast<int>(Images(SideFolder() + QStringLiteral("again.pdf")).size()),
+              Definition().tabCount + CurveItems() + 1);
+    ExpectBackOnFirstPage();
+}
+
+TEST_F(Report, WithoutPagesNoDialogOpens)
+{
+    UseShippedFilesIn(0);
+    Window().show();
+    Activate();
+    ASSERT_LT(Definition().tabCount, 1);
+    Print(Pdf("none.pdf"));
+    EXPECT_TRUE(ui.Texts(QStringLiteral("save")).isEmpty());
+    EXPECT_FALSE(QFile::exists(Pdf("none.pdf")));
+    ExpectBackOnFirstPage();
 }
 
 } // namespace

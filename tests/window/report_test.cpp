@@ -250,6 +250,29 @@ TEST_F(Report, FixedWingControllerGetsTheCalculatorAndNoSheet)
 // the settings mode that shows every item. Without advanced curves they
 // open plot grids and are pictured, a frequency curve one picture height
 // and 100 units below the plot-grid curve of its page.
+// The text layer holds the captions in drawing order and nothing else; the
+// title and version lines come only with a text.
+TEST_F(Report, TitleAndVersionLinesOnlyWithTheirTexts)
+{
+    for (const bool withTexts : {false, true}) {
+        SCOPED_TRACE(withTexts ? "with texts" : "without");
+        window.reset();
+        Start(QStringLiteral("card-heli-a"));
+        if (withTexts)
+            EditLangIni([](QByteArray& text) {
+                text.replace("[common]", "[common]\r\nengexport_title=Club night\r\nengexport_version=Sheet 7\r\n");
+            });
+        Window().ApplyLanguage();
+        const QString pdf = Pdf("lines.pdf");
+        Print(pdf);
+        ASSERT_EQ(CurveItems(), 0);
+        QStringList expected = PageTitles(false);
+        expected << QStringLiteral("Speed Calculator");
+        if (withTexts) expected << QStringLiteral("Club night") << QStringLiteral("Sheet 7");
+        EXPECT_EQ(Text(pdf).split(u'\n', Qt::SkipEmptyParts).filter(QRegularExpression(QStringLiteral("\\S"))), expected);
+    }
+}
+
 TEST_F(Report, FrequencyCurveLiesBelowThePlotGridCurveOfItsPage)
 {
     Start(QStringLiteral("esc-b-plain"));

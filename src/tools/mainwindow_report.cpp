@@ -131,7 +131,8 @@ void TfrmInterface::Print1Click()
 
     QPdfWriter writer(&file);
     writer.setResolution(72);   // one page unit is one point and one device unit
-    writer.setPageLayout(QPageLayout(QPageSize(QSizeF(ReportPageWidth, ReportPageHeight), QPageSize::Point),
+    writer.setPageLayout(QPageLayout(QPageSize(QSizeF(ReportPageWidth, ReportPageHeight), QPageSize::Point,
+                                               QString(), QPageSize::ExactMatch),
                                      QPageLayout::Portrait, QMarginsF()));
     writer.setCreator(QCoreApplication::applicationName());
     QPainter doc;

@@ -52,6 +52,8 @@ class TCompoundBox;
 class TNavEntry;
 class TNavList;
 class TfrmInfo;
+class TfrmInput;
+struct SetupSheetResult;
 class TfrmProgress;
 class TfrmAdjust;
 class TfrmCurve256;
@@ -185,6 +187,17 @@ public:
     void Export1Click();
     void Import1Click();
 
+    // ---- settings report (PDF) -------------------------------------------------------------
+    void Print1Click();
+    // The hidden table box of curve item `item` on the pages shown now.
+    QLineEdit* CurveTableBoxOnPages(int item) const;
+    // Frees every curve editor left open for a picture.
+    void CloseSnapshotEditors();
+    // Selects navigation entry `entry`, switches to `page` and draws it.
+    void ShowReportPage(int entry, TNavEntry* page);
+    // The page area as a JPEG picture.
+    QByteArray CapturePageArea();
+
     // ---- head-speed calculator, rotor speed page, data recorder -----------------------------
     void CalculateHeadSpeed();
     // Key handler of calcTextBox1 to calcTextBox9; true when the key was taken.
@@ -218,6 +231,13 @@ public:
     QTableWidget* StringGrid1; QTableWidget* StringGrid2;
     TPlotGrid* PlotGrid1;
     QPushButton* btnLoad; QPushButton* btnStart; QPushButton* btnSave; QPushButton* btnPrint;
+
+    // ---- race setup sheet of the settings report ----------------------------------------------
+    // Runs the sheet modally for a report into pdfFileName; after OK its
+    // header picture is returned and its choices are kept in lang.ini.
+    SetupSheetResult RunSetupSheet(const QString& pdfFileName);
+    // Writes the sheet's six choice indexes into lang.ini (file and copy in use).
+    void SaveSetupSheetChoices(const TfrmInput& sheet);
 
     // ---- device database -------------------------------------------------------------------
     void GetXMLDBVersion();

@@ -285,6 +285,23 @@ TEST_F(FileLibraryPage, MissedAnswerBeforeFilesTheCardHasStillEndsInTheCommit)
     EXPECT_EQ(sim::CardLibraryVersion(), "2.0");
 }
 
+TEST_F(FileLibraryPage, CardPulledDuringARecordEndsTheTransferWithNothingCommitted)
+{
+    const QByteArray config = kConfig + "[alpha]\r\n";
+    WriteLibrary(config, {{"alpha", Text(300, 'a')}});
+    Connect();
+    sim::ClearCardFiles();
+    // Connect, version, query and the first two pieces reach the card.
+    sim::UnplugAfterWrites(5);
+    ClickUpdate();
+    ASSERT_FALSE(Boxes().isEmpty());
+    EXPECT_TRUE(Boxes().last().startsWith(QStringLiteral("Upgrade failed("))) << Boxes().join('|').toStdString();
+    EXPECT_EQ(sim::CardLibraryVersion(), "1.0");
+    EXPECT_EQ(ReadFileBytes(configIni), config);
+    EXPECT_FALSE(window->m_upgrading);
+    EXPECT_FALSE(window->m_hSending);
+}
+
 TEST_F(FileLibraryPage, TenUnansweredConnectsGiveReturnError)
 {
     WriteLibrary(kConfig, {{"alpha", Text(10, 'a')}});

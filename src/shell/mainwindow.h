@@ -52,6 +52,8 @@ class TCompoundBox;
 class TNavEntry;
 class TNavList;
 class TfrmInfo;
+class TfrmInput;
+struct SetupSheetResult;
 class TfrmProgress;
 class TfrmAdjust;
 class TfrmCurve256;
@@ -218,6 +220,13 @@ public:
     QTableWidget* StringGrid1; QTableWidget* StringGrid2;
     TPlotGrid* PlotGrid1;
     QPushButton* btnLoad; QPushButton* btnStart; QPushButton* btnSave; QPushButton* btnPrint;
+
+    // ---- race setup sheet of the settings report ----------------------------------------------
+    // Runs the sheet modally for a report into pdfFileName; after OK its
+    // header picture is returned and its choices are kept in lang.ini.
+    SetupSheetResult RunSetupSheet(const QString& pdfFileName);
+    // Writes the sheet's six choice indexes into lang.ini (file and copy in use).
+    void SaveSetupSheetChoices(const TfrmInput& sheet);
 
     // ---- device database -------------------------------------------------------------------
     void GetXMLDBVersion();

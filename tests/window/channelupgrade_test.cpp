@@ -11,6 +11,7 @@
 #include "support/firmware_fixture.h"
 #include "support/sample_resources.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -59,9 +60,9 @@ protected:
     // The adapter in UART mode, its page shown, a scan that found `found`
     // stopped (the handshake then identifies the controller on the first of
     // them) and `version` picked in the page's list.
-    void ReadyToUpgrade(const std::vector<int>& found, const QString& version)
+    void ReadyToUpgrade(const std::vector<int>& found, const QString& version, QAction* mode = nullptr)
     {
-        ASSERT_TRUE(ChooseAndConnect(window->TRAVOBUS2, "TRAVOBUS"));
+        ASSERT_TRUE(ChooseAndConnect(mode ? mode : window->TRAVOBUS2, "TRAVOBUS"));
         Click(window->ListBoxItem[8]);
         Click(window->btnScan);
         ASSERT_TRUE(PumpUntil([&] { return CheckedChannels() == found; }));
@@ -276,6 +277,30 @@ TEST_F(ChannelUpgrade, RemovalDuringTheUpgradeEndsItCleanly)
     sim::Plug(QStringLiteral("link-8ch"));
     window->OnDeviceNotice(true);
     EXPECT_TRUE(PumpUntil([&] { return window->m_connected && !window->m_connecting; }));
+}
+
+// Through CAN to the controllers the adapter takes the selection on the CAN
+// pair and the controller is probed twenty times before it is judged.
+TEST_F(ChannelUpgrade, CanToEscSelectsOnTheCanPairAndProbesFirst)
+{
+    Start();
+    ReadyToUpgrade({2, 5, 7}, QStringLiteral("2.0.3"), window->TRAVOBUS4);
+    for (int n : {5, 7}) Click(window->cbChannel[size_t(n)]);
+
+    sim::ClearWireLog();
+    Click(window->btnUpgrade2);
+
+    ExpectProgrammed(2, "2.0.3");
+    const std::vector<QByteArray> sent = Sent();
+    const QByteArray selectCan2 = QByteArray::fromHex("B612000002 3635 6B");
+    const auto at = std::find(sent.begin(), sent.end(), selectCan2);
+    ASSERT_NE(at, sent.end());
+    ASSERT_GE(sent.end() - at, 21);
+    for (int i = 1; i <= 20; ++i) EXPECT_EQ(at[i], QByteArray::fromHex("A900FF9A")) << "probe " << i;
+    EXPECT_EQ(SentCount(QByteArray::fromHex("A81200")), 0) << "nothing on the UART pair";
+    EXPECT_EQ(MemoLines().back(),
+              QStringLiteral("Update the firmware successfully 1channels, Update the firmware failed 0channels"));
+    ExpectReleased();
 }
 
 } // namespace

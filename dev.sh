@@ -22,7 +22,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libhidapi-dev libudev-dev libsqlite3-dev libtomcrypt-dev
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth fonts-wqy-microhei
+  xvfb xauth fonts-wqy-microhei fonts-liberation2 poppler-utils
   clang llvm libclang-rt-14-dev
 )
 

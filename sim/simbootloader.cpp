@@ -23,14 +23,6 @@ bool CrcOk(const QByteArray& p, int length)
     return p.size() >= length && ModbusOf(p, length - 2) == Le16(p, length - 2);
 }
 
-QByteArray Be16Bytes(uint16_t v)
-{
-    QByteArray b;
-    b.append(static_cast<char>(v >> 8));
-    b.append(static_cast<char>(v & 0xFF));
-    return b;
-}
-
 } // namespace
 
 void Bootloader::Enter()

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace sim {
@@ -153,5 +154,36 @@ bool SetChannelFirmware(int channel, const QByteArray& firmware);
 bool SetChannelSilent(int channel, bool silent = true);
 // What programming left in the controller on `channel`; empty when none.
 ProgrammedFlash ChannelProgrammed(int channel);
+
+// ---- the program card's file library (personality "card-library") ------------
+// The card of the adapter plugged last that holds a file library. It speaks
+// protocol A at its marker pair 0xAB/0xBA and protocol B at address 'g'.
+// Files are known by their library name (the file name without its
+// extension); a stored file holds what its record carried: the file and the
+// zero bytes up to the record's end. A record belongs to the file queried
+// last; it is stored once its last piece came with a good CRC.
+void SetCardFile(const QByteArray& name, const QByteArray& contents);
+void ClearCardFiles();
+std::map<QByteArray, QByteArray> CardFiles();
+// The library version the card reports (register 0x8939); setting it drops
+// a staged one.
+void SetCardLibraryVersion(const QByteArray& version);
+QByteArray CardLibraryVersion();
+// The version written to the card and not yet committed; empty when none.
+QByteArray StagedCardLibraryVersion();
+// The card answers `status` to piece `piece` (0 = the record's first) of a
+// record for `file` (empty: any file), once or every time. A refused piece
+// is not taken; after a CRC or length error (0x0C, 0x0D) the card drops the
+// whole record.
+struct PieceFailure {
+    int piece = 0;
+    uint8_t status = 0x0B;
+    bool always = false;
+    QByteArray file;
+};
+void FailCardPiece(const PieceFailure& failure);
+// The card leaves connect commands (protocol A command 0, protocol B read
+// of register 0x2C24) unanswered while set.
+void IgnoreCardConnects(bool ignore);
 
 } // namespace sim

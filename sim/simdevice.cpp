@@ -64,6 +64,15 @@ Routed Route(Adapter& adapter, const QByteArray& payload)
         r.frameLength = used;
         return r;
     }
+    // A program card takes the pieces of a file record, whatever their bytes.
+    for (Unit* u : ReachableUnits(adapter)) {
+        if (auto answers = u->OnLibraryReport(payload)) {
+            r.unit = u;
+            r.answers = std::move(*answers);
+            r.frameLength = static_cast<int>(payload.size());
+            return r;
+        }
+    }
     const FrameB b = ParseFrameB(payload);
     if (b.length > 0) {
         r.frameLength = b.length;
@@ -539,6 +548,71 @@ void FailWrites(int count, int skip)
     std::lock_guard lock(State().mutex);
     State().failWritesCount = std::max(count, 0);
     State().failWritesSkip = std::max(skip, 0);
+}
+
+namespace {
+
+// The card with a file library on the adapter plugged last.
+FileLibrary* CardLibraryLocked()
+{
+    auto& a = State().lastAdapter;
+    if (!a) return nullptr;
+    for (Unit& u : a->units)
+        if (FileLibrary* library = u.Library()) return library;
+    return nullptr;
+}
+
+} // namespace
+
+void SetCardFile(const QByteArray& name, const QByteArray& contents)
+{
+    std::lock_guard lock(State().mutex);
+    if (FileLibrary* library = CardLibraryLocked()) library->Files()[name] = contents;
+}
+
+void ClearCardFiles()
+{
+    std::lock_guard lock(State().mutex);
+    if (FileLibrary* library = CardLibraryLocked()) library->Files().clear();
+}
+
+std::map<QByteArray, QByteArray> CardFiles()
+{
+    std::lock_guard lock(State().mutex);
+    FileLibrary* library = CardLibraryLocked();
+    return library ? library->Files() : std::map<QByteArray, QByteArray>();
+}
+
+void SetCardLibraryVersion(const QByteArray& version)
+{
+    std::lock_guard lock(State().mutex);
+    if (FileLibrary* library = CardLibraryLocked()) library->SetCurrent(version);
+}
+
+QByteArray CardLibraryVersion()
+{
+    std::lock_guard lock(State().mutex);
+    FileLibrary* library = CardLibraryLocked();
+    return library ? library->Current() : QByteArray();
+}
+
+QByteArray StagedCardLibraryVersion()
+{
+    std::lock_guard lock(State().mutex);
+    FileLibrary* library = CardLibraryLocked();
+    return library ? library->Staged() : QByteArray();
+}
+
+void FailCardPiece(const PieceFailure& failure)
+{
+    std::lock_guard lock(State().mutex);
+    if (FileLibrary* library = CardLibraryLocked()) library->AddFailure(failure);
+}
+
+void IgnoreCardConnects(bool ignore)
+{
+    std::lock_guard lock(State().mutex);
+    if (FileLibrary* library = CardLibraryLocked()) library->ignoreConnects = ignore;
 }
 
 uint16_t CapabilityWord()

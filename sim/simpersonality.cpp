@@ -174,6 +174,19 @@ UnitSpec ProgramCard()
     return u;
 }
 
+// The card that keeps a library of device files, in both protocols.
+UnitSpec LibraryCard()
+{
+    UnitSpec u = ProgramCard();
+    u.hardware = "QX325_V1.0";
+    u.firmware = "1.2.0";
+    u.fourth = "BOOT_C2.0";
+    u.speaks = Speaks::Both;
+    u.fileLibrary = true;
+    u.libraryVersion = "2024.01.15";
+    return u;
+}
+
 UnitSpec ProgramBox()
 {
     UnitSpec u;
@@ -358,9 +371,9 @@ PersonalitySpec EightChannelAdapter()
     return p;
 }
 
-PersonalitySpec CardAdapter(const QString& name, const UnitSpec& esc)
+PersonalitySpec CardAdapter(const QString& name, const UnitSpec& esc, const UnitSpec& card = ProgramCard())
 {
-    return {name, CardVendor, CardProduct, QStringLiteral("ESC program card"), false, {ProgramCard(), esc}};
+    return {name, CardVendor, CardProduct, QStringLiteral("ESC program card"), false, {card, esc}};
 }
 
 std::vector<PersonalitySpec> BuildTable()
@@ -373,6 +386,7 @@ std::vector<PersonalitySpec> BuildTable()
         CardAdapter(QStringLiteral("card-aero-a"), AeroUnit()),
         CardAdapter(QStringLiteral("card-heli-a"), AeroEsc()),
         CardAdapter(QStringLiteral("card-plain-a"), PlainEsc()),
+        CardAdapter(QStringLiteral("card-library"), PlainEsc(), LibraryCard()),
         {QStringLiteral("esc-b"), LinkVendor, LinkProduct, QStringLiteral("TRAVOBUS link adapter"), true,
          {ProtocolBEsc()}},
         {QStringLiteral("esc-b-plain"), LinkVendor, LinkProduct, QStringLiteral("TRAVOBUS link adapter"), true,

@@ -41,17 +41,11 @@ QByteArray Field16(const QByteArray& text)
     return f;
 }
 
-QByteArray Be16Bytes(uint16_t value)
-{
-    QByteArray b;
-    b.append(static_cast<char>(value >> 8));
-    b.append(static_cast<char>(value & 0xFF));
-    return b;
-}
-
 } // namespace
 
-Unit::Unit(const UnitSpec& spec) : m_spec(spec), m_capabilities(spec.capabilities), m_bootloader(spec.address)
+Unit::Unit(const UnitSpec& spec)
+    : m_spec(spec), m_capabilities(spec.capabilities), m_bootloader(spec.address),
+      m_library(spec.address, spec.libraryVersion)
 {
     const bool countLayout = (spec.capabilities & CapCountLayout) != 0;
     const bool modeTable = (spec.capabilities & CapModeTable) != 0;
@@ -84,7 +78,7 @@ bool Unit::ListensA(uint8_t header) const
 
 bool Unit::ListensB(char address) const
 {
-    return InProtocolB() && address == m_spec.address;
+    return (InProtocolB() || m_spec.speaks == Speaks::Both) && address == m_spec.address;
 }
 
 ResolvedLayout Unit::Layout() const
@@ -139,6 +133,7 @@ std::vector<Answer> Unit::OnFrameA(const FrameA& f)
         switch (f.command) {
         case CmdConnect:
             m_stream.active = false;
+            if (m_library.ignoreConnects) return {};
             return {AnswerA(ShortFrame(h, CmdConnectReply))};
         case CmdAck:
             return OnBlockAck();
@@ -324,10 +319,39 @@ ProgrammedFlash Unit::Programmed() const
 
 // ---- protocol B --------------------------------------------------------------
 
+std::optional<std::vector<Answer>> Unit::OnLibraryReport(const QByteArray& payload)
+{
+    FileLibrary* library = Library();
+    if (!library) return std::nullopt;
+    const std::optional<QByteArray> answer = library->OnReport(payload);
+    if (!answer) return std::nullopt;
+    m_stream.active = false;
+    // The piece answer's bytes 4 and 5 stand where a register would.
+    const uint16_t field = static_cast<uint16_t>((static_cast<uint8_t>(answer->at(4)) << 8) |
+                                                 static_cast<uint8_t>(answer->at(5)));
+    return std::vector<Answer>{AnswerFromB(*answer, field)};
+}
+
 std::vector<Answer> Unit::OnFrameB(const FrameB& f)
 {
     if (!f.valid) return {};
     m_stream.active = false;
+    if (FileLibrary* library = Library()) {
+        switch (f.function) {
+        case FuncRead:
+            if (f.reg == RegCapabilities && library->ignoreConnects) return {};
+            break;
+        case FuncWrite:
+            if (f.reg == RegLibraryCommit) return {AnswerFromB(library->OnCommit(f), f.reg)};
+            break;
+        case FuncWriteMany:
+            return {AnswerFromB(library->OnVersionWrite(f), f.reg)};
+        case FuncFileQuery:
+            return {AnswerFromB(library->OnQuery(f), f.reg)};
+        default:
+            break;
+        }
+    }
     switch (f.function) {
     case FuncRead:
         return ReadRegisters(f);
@@ -356,7 +380,7 @@ std::vector<Answer> Unit::ReadRegisters(const FrameB& f)
         {RegInfo, InfoBlock()},
         {RegMaxValues, maxValues},
         {RegImage, Image()},
-        {RegLibraryVersion, Field16(m_spec.libraryVersion)},
+        {RegLibraryVersion, Field16(m_library.Current())},
         {RegCurvePoints, m_curvePoints},
     };
     for (const Region& r : regions) {

@@ -5,12 +5,14 @@
 
 #include "simbootloader.h"
 #include "simcontrol.h"
+#include "simfilelibrary.h"
 #include "simimage.h"
 #include "simwire.h"
 
 #include <QByteArray>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace sim {
@@ -19,6 +21,7 @@ enum class Speaks {
     A,              // protocol A only
     B,              // protocol B only
     AUntilSwitch,   // protocol A until command 32, protocol B afterwards
+    Both,           // protocol A at its marker pair and protocol B at its address, side by side
 };
 
 // Register 0x2C24, low byte.
@@ -42,6 +45,8 @@ struct UnitSpec {
     QByteArray libraryVersion;         // register 0x8939: 16 bytes, NUL-padded
     // A program card leaves the last packet of a driver or firmware write unanswered.
     bool lastProgramPacketUnanswered = false;
+    // A program card that keeps a file library (protocol B, from libraryVersion on).
+    bool fileLibrary = false;
 };
 
 
@@ -69,6 +74,10 @@ public:
 
     std::vector<Answer> OnFrameA(const FrameA& frame);
     std::vector<Answer> OnFrameB(const FrameB& frame);
+    // A report taken as a piece of a file record (see FileLibrary::OnReport);
+    // nullopt when the unit keeps no file library or the report is no piece.
+    std::optional<std::vector<Answer>> OnLibraryReport(const QByteArray& payload);
+    FileLibrary* Library() { return m_spec.fileLibrary ? &m_library : nullptr; }
     // A refusal went out in place of the pending block packet: the unit
     // gives the block up, as it would after refusing it itself.
     void StreamRefused() { m_stream.active = false; }
@@ -127,6 +136,7 @@ private:
     } m_stream;
 
     Bootloader m_bootloader;
+    FileLibrary m_library;
     // Protocol-A driver (12) or firmware (4) write being received.
     struct Program {
         uint8_t command = 0;

@@ -146,6 +146,11 @@ FrameB ParseFrameB(const QByteArray& p)
     } else if (f.function == FuncWriteMany) {
         length = 32;   // the program card's library version write
         if (p.size() < length) return f;
+        f.data = p.mid(8, 17);
+    } else if (f.function == FuncFileQuery) {
+        length = 63;   // the program card's file query: the name from byte 6, blanks up to byte 60
+        if (p.size() < length) return f;
+        f.data = p.mid(6, 55);
     }
     f.length = length;
     f.valid = ModbusOf(p, length - 2) == Le16(p, length - 2);

@@ -22,6 +22,15 @@ inline uint16_t ModbusOf(const QByteArray& bytes, int count)
     return ::Crc16Modbus(reinterpret_cast<const uint8_t*>(bytes.constData()), count);
 }
 
+// A 16-bit value, high byte first, as protocol B carries it.
+inline QByteArray Be16Bytes(uint16_t value)
+{
+    QByteArray b;
+    b.append(static_cast<char>(value >> 8));
+    b.append(static_cast<char>(value & 0xFF));
+    return b;
+}
+
 // The trailer of a protocol-A marker pair: the header with its nibbles swapped.
 constexpr uint8_t TrailerOf(uint8_t header)
 {
@@ -68,6 +77,8 @@ constexpr uint8_t FuncRead = 0x03;
 constexpr uint8_t FuncWrite = 0x06;
 constexpr uint8_t FuncWriteMany = 0x10;
 constexpr uint8_t FuncReadWrite = 0x17;
+constexpr uint8_t FuncFileQuery = 0x43;   // program card: does it hold a library file?
+constexpr uint8_t FuncFileData = 0x44;    // program card: a piece of a library file record
 constexpr uint8_t FuncError = 0x83;
 
 struct FrameB {
@@ -79,7 +90,7 @@ struct FrameB {
     uint16_t value = 0;    // count of a read, value of a write, quantity of a chunk
     uint16_t reg2 = 0;     // chunk: the register and quantity, sent twice
     uint16_t value2 = 0;
-    QByteArray data;       // chunk data
+    QByteArray data;       // chunk data; the version text write: byte count and text; file query: the name field
 };
 
 // Recognises a protocol-B request at the start of `payload`.

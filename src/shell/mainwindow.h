@@ -187,6 +187,17 @@ public:
     void Export1Click();
     void Import1Click();
 
+    // ---- settings report (PDF) -------------------------------------------------------------
+    void Print1Click();
+    // The hidden table box of curve item `item` on the pages shown now.
+    QLineEdit* CurveTableBoxOnPages(int item) const;
+    // Frees every curve editor left open for a picture.
+    void CloseSnapshotEditors();
+    // Selects navigation entry `entry`, switches to `page` and draws it.
+    void ShowReportPage(int entry, TNavEntry* page);
+    // The page area as a JPEG picture.
+    QByteArray CapturePageArea();
+
     // ---- head-speed calculator, rotor speed page, data recorder -----------------------------
     void CalculateHeadSpeed();
     // Key handler of calcTextBox1 to calcTextBox9; true when the key was taken.

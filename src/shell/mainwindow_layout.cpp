@@ -155,6 +155,7 @@ void TfrmInterface::BuildMenus()
     Import1 = MakeAction(this, File1, QStringLiteral("Import1"), QStringLiteral("Import Setting"));
     Print1 = MakeAction(this, File1, QStringLiteral("Print1"), QStringLiteral("Print Setting"));
     connect(Export1, &QAction::triggered, this, &TfrmInterface::Export1Click);
+    connect(Print1, &QAction::triggered, this, &TfrmInterface::Print1Click);
     connect(Import1, &QAction::triggered, this, &TfrmInterface::Import1Click);
     Style1 = File1->addMenu(QStringLiteral("Style"));
     Style1->setObjectName(QStringLiteral("Style1"));

@@ -26,6 +26,8 @@ const QList<SampleDevice>& SampleDevices()
 {
     static const QList<SampleDevice> devices = {
         {"TUNECARD", "QXPCardV1.0", {{"1.0.0", "1.1.0", "1.2.0"}}, {}, {}},
+        // The card that keeps a file library.
+        {"TUNECARD", "QX325_V1.0", {{"1.2.0", "1.3.0"}}, {}, {}},
         // 1.2.1 sits in the older batch too: going there takes the interim 1.1.0.
         {"ROAD_ESC", "DROVANETH_456_V1", {{"1.0.0", "1.1.0", "1.2.1"}, {"1.2.0", "1.2.1", "1.3.0", "1.4.0A"}}, {},
          "1.1.0", {}, {"1.4.0A", "1.4.0 needs a fully charged pack while it is programmed.",
@@ -81,7 +83,14 @@ bool WriteSampleResources(const QString& folder, QString* error)
             ini.SetReadme(d.model, d.hardware, QStringLiteral("eng"), d.readme[0], d.readme[1]);
             ini.SetReadme(d.model, d.hardware, QStringLiteral("chs"), d.readme[0], d.readme[2]);
         }
-        db.models.append({QString::fromUtf8(d.model), {hw}});
+        // Hardware variants of one model share its row.
+        const QString title = QString::fromUtf8(d.model);
+        auto model = std::find_if(db.models.begin(), db.models.end(),
+                                  [&](const FixtureModel& m) { return m.title == title; });
+        if (model != db.models.end())
+            model->hardware.append(hw);
+        else
+            db.models.append({title, {hw}});
     }
     if (!WriteDeviceDatabase(dir.filePath(SampleDatabaseName), db, error)) return false;
     bool ok = ini.Save(dir.filePath(QStringLiteral("escdesk_version_control.ini")));

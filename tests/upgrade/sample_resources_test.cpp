@@ -75,6 +75,7 @@ TEST(SampleResources, SimulatedDevicesGetTheirFirmwareLists)
         QStringList betaVersions;
     } cases[] = {
         {"TUNECARD", "QXPCardV1.0", "1.0.0", {"1.2.0", "1.1.0", "1.0.0"}, {}},
+        {"TUNECARD", "QX325_V1.0", "1.2.0", {"1.3.0", "1.2.0"}, {}},
         {"ROAD_ESC", "DROVANETH_456_V1", "1.2.0", {"1.4.0", "1.3.0", "1.2.1", "1.2.0"}, {"1.4.0"}},
         {"Corvelle_V4", "CV4_60A", "4.1.0", {"4.2.0", "4.1.2", "4.1.0"}, {}},
         {"MARINE_ESC", "MX_120A", "2.0.1", {"2.1.0", "2.0.3", "2.0.1"}, {}},

@@ -47,7 +47,7 @@ void WindowFixture::UseShippedFiles(const QStringList& names)
     if (files.isEmpty()) {
         files = source.entryList(QDir::Files);
         files.removeAll(QStringLiteral("CMakeLists.txt"));
-        for (const QString& sub : {QStringLiteral("help"), QStringLiteral("images")})
+        for (const QString& sub : {QStringLiteral("help"), QStringLiteral("images"), QStringLiteral("Lcd")})
             for (const QString& f : QDir(source.filePath(sub)).entryList(QDir::Files)) files << sub + u'/' + f;
     }
     for (const QString& f : files) {

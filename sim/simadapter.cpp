@@ -105,6 +105,7 @@ ChannelAdapter::ChannelAdapter(const std::vector<ChannelSpec>& channels)
         const ChannelSpec& c = channels[i];
         if (c.kind == ChannelSpec::Kind::Controller) m_channels[i].controller.emplace(c.controller);
         if (c.kind == ChannelSpec::Kind::Receiver) m_channels[i].receiver.emplace(c.registers);
+        m_channels[i].silent = c.silent;
     }
 }
 
@@ -137,6 +138,7 @@ bool ChannelAdapter::OnLinkCommand(const FrameA& f, std::vector<Answer>& answers
             answers.push_back(AdapterAnswer(ShortFrame(f.header, CmdNak), f.header));
             return true;
         }
+        if (m_channels[static_cast<size_t>(f.arg4 - 1)].silent) return true;
         m_routed = f.arg4;
         answers.push_back(AdapterAnswer(ShortFrame(f.header, CmdAck), f.header));
         return true;
@@ -163,11 +165,29 @@ std::vector<Answer> ChannelAdapter::OnToolReport(const QByteArray& bytes)
     return {a};
 }
 
-Unit* ChannelAdapter::RoutedController()
+Unit* ChannelAdapter::RoutedController() { return Controller(m_routed); }
+
+Unit* ChannelAdapter::Controller(int channel)
 {
-    if (m_routed < 1 || m_routed > Channels) return nullptr;
-    auto& c = m_channels[static_cast<size_t>(m_routed - 1)].controller;
+    if (channel < 1 || channel > Channels) return nullptr;
+    auto& c = m_channels[static_cast<size_t>(channel - 1)].controller;
     return c ? &*c : nullptr;
+}
+
+bool ChannelAdapter::SetController(int channel, const UnitSpec& controller)
+{
+    if (channel < 1 || channel > Channels) return false;
+    Channel& c = m_channels[static_cast<size_t>(channel - 1)];
+    c.receiver.reset();
+    c.controller.emplace(controller);
+    return true;
+}
+
+bool ChannelAdapter::SetSilent(int channel, bool silent)
+{
+    if (channel < 1 || channel > Channels) return false;
+    m_channels[static_cast<size_t>(channel - 1)].silent = silent;
+    return true;
 }
 
 ModbusReceiver* ChannelAdapter::Receiver(int channel)

@@ -20,6 +20,9 @@ struct ChannelSpec {
     enum class Kind { Empty, Controller, Receiver };
     Kind kind = Kind::Empty;
     UnitSpec controller;                   // Kind::Controller
+    // The scan lists the controller, but the adapter never acknowledges
+    // the selection of this channel (nor routes to it).
+    bool silent = false;
     std::array<uint16_t, 4> registers{};   // Kind::Receiver: holding registers 0..3 of slave 1
 };
 
@@ -57,6 +60,11 @@ public:
     std::vector<Answer> OnToolReport(const QByteArray& bytes);
     // The controller on the routed channel; null when there is none.
     Unit* RoutedController();
+    // The controller on `channel` (1..8); null when there is none.
+    Unit* Controller(int channel);
+    // Puts a controller on `channel`, in place of whatever sat there.
+    bool SetController(int channel, const UnitSpec& controller);
+    bool SetSilent(int channel, bool silent);
     ModbusReceiver* Receiver(int channel);
 
     int RoutedChannel() const { return m_routed; }
@@ -66,6 +74,7 @@ private:
     struct Channel {
         std::optional<Unit> controller;
         std::optional<ModbusReceiver> receiver;
+        bool silent = false;
     };
     QByteArray PresencePacket(uint8_t header) const;
 

@@ -23,6 +23,11 @@ struct WireReport {
     Direction direction;
     QByteArray report;   // report ID first, then the payload (the payload length the report ID stands for)
     uint64_t timeMs;     // clock time when it crossed the wire
+    // On the link adapter with eight channels: the channel it routed to once
+    // it had taken a host report (a selection it acknowledged is on the
+    // channel it chose), or when it sent an answer. 0 before any selection
+    // and on other adapters.
+    int channel = 0;
 };
 // Output report 4 is the adapters' catch-all 64-byte report: its entry holds
 // the frame the device recognised in it (a 24-byte data packet, a 47-byte
@@ -138,6 +143,17 @@ void SetReceiverRegisters(int channel, const std::vector<uint16_t>& registers);
 // mode command 21 set (0 before it came).
 int RoutedChannel();
 int LinkMode();
+// What a channel (1..8) of that adapter holds, changed from tests: a copy of
+// the controller on another channel (with nothing programmed yet), another
+// firmware text for its controller (another batch of the version rules), or
+// silence: the scan still lists its controller, but the adapter never
+// acknowledges the channel's selection. False for a channel out of range or
+// without a controller.
+bool CopyChannelController(int from, int to);
+bool SetChannelFirmware(int channel, const QByteArray& firmware);
+bool SetChannelSilent(int channel, bool silent = true);
+// What programming left in the controller on `channel`; empty when none.
+ProgrammedFlash ChannelProgrammed(int channel);
 
 // ---- the program card's file library (personality "card-library") ------------
 // The card of the adapter plugged last that holds a file library. It speaks

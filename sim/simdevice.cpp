@@ -175,18 +175,23 @@ bool ApplyFaultLocked(Answer& a, Unit* unit, uint64_t& due)
     return true;
 }
 
-void QueueLocked(const QByteArray& report, uint64_t due, int handleId, int serial)
+int RoutedChannelOf(const Adapter* adapter)
+{
+    return adapter && adapter->channels ? adapter->channels->RoutedChannel() : 0;
+}
+
+void QueueLocked(const QByteArray& report, uint64_t due, int handleId, int serial, int channel)
 {
     auto& q = State().inFlight;
     // After every answer due at the same time or earlier: answers keep their order.
     auto pos = std::upper_bound(q.begin(), q.end(), due,
                                 [](uint64_t d, const InFlight& f) { return d < f.due; });
-    q.insert(pos, InFlight{due, handleId, serial, report});
+    q.insert(pos, InFlight{due, handleId, serial, report, channel});
 }
 
-void LogLocked(Direction direction, const QByteArray& report, uint64_t time)
+void LogLocked(Direction direction, const QByteArray& report, uint64_t time, int channel)
 {
-    State().log.push_back(WireReport{direction, report, time});
+    State().log.push_back(WireReport{direction, report, time, channel});
 }
 
 } // namespace
@@ -253,7 +258,7 @@ void FlushLocked(uint64_t now)
     while (!s.inFlight.empty() && s.inFlight.front().due <= now) {
         InFlight f = s.inFlight.front();
         s.inFlight.erase(s.inFlight.begin());
-        LogLocked(Direction::DeviceToHost, f.report, f.due);
+        LogLocked(Direction::DeviceToHost, f.report, f.due, f.channel);
         for (hid_device_* h : s.handles)
             if (h->id == f.handleId) h->ready.push_back(f.report);
     }
@@ -294,13 +299,14 @@ void DeliverLocked(hid_device_* handle, const unsigned char* data, size_t length
     }
 
     if (id == 4 && routed.frameLength > 0) logged = routed.frameLength;
-    LogLocked(Direction::HostToDevice, QByteArray(1, static_cast<char>(id)) + payload.left(logged), now);
+    const int channel = RoutedChannelOf(adapter);
+    LogLocked(Direction::HostToDevice, QByteArray(1, static_cast<char>(id)) + payload.left(logged), now, channel);
 
     for (Answer& a : routed.answers) {
         uint64_t due = now + s.latency;
         if (!ApplyFaultLocked(a, routed.unit, due)) continue;
         if (a.channelTool) {
-            QueueLocked(ChannelToolReport(a.payload), due, handle->id, handle->adapterSerial);
+            QueueLocked(ChannelToolReport(a.payload), due, handle->id, handle->adapterSerial, channel);
             continue;
         }
         const uint8_t inId = InputReportIdFor(static_cast<int>(a.payload.size()));
@@ -309,7 +315,8 @@ void DeliverLocked(hid_device_* handle, const unsigned char* data, size_t length
                      static_cast<int>(a.payload.size()));
             continue;
         }
-        QueueLocked(QByteArray(1, static_cast<char>(inId)) + a.payload, due, handle->id, handle->adapterSerial);
+        QueueLocked(QByteArray(1, static_cast<char>(inId)) + a.payload, due, handle->id, handle->adapterSerial,
+                    channel);
     }
 
     if (adapter && s.unplugAfterWrites > 0 && --s.unplugAfterWrites == 0) UnplugLocked();
@@ -478,6 +485,49 @@ int LinkMode()
     std::lock_guard lock(State().mutex);
     auto& a = State().lastAdapter;
     return a && a->channels ? a->channels->Mode() : 0;
+}
+
+namespace {
+
+ChannelAdapter* LastChannelAdapterLocked()
+{
+    auto& a = State().lastAdapter;
+    return a && a->channels ? a->channels.get() : nullptr;
+}
+
+} // namespace
+
+bool CopyChannelController(int from, int to)
+{
+    std::lock_guard lock(State().mutex);
+    ChannelAdapter* c = LastChannelAdapterLocked();
+    const Unit* source = c ? c->Controller(from) : nullptr;
+    return source && c->SetController(to, source->Spec());
+}
+
+bool SetChannelFirmware(int channel, const QByteArray& firmware)
+{
+    std::lock_guard lock(State().mutex);
+    ChannelAdapter* c = LastChannelAdapterLocked();
+    Unit* u = c ? c->Controller(channel) : nullptr;
+    if (!u) return false;
+    u->SetFirmware(firmware);
+    return true;
+}
+
+bool SetChannelSilent(int channel, bool silent)
+{
+    std::lock_guard lock(State().mutex);
+    ChannelAdapter* c = LastChannelAdapterLocked();
+    return c && c->Controller(channel) && c->SetSilent(channel, silent);
+}
+
+ProgrammedFlash ChannelProgrammed(int channel)
+{
+    std::lock_guard lock(State().mutex);
+    ChannelAdapter* c = LastChannelAdapterLocked();
+    const Unit* u = c ? c->Controller(channel) : nullptr;
+    return u ? u->Programmed() : ProgrammedFlash();
 }
 
 ProgrammedFlash Programmed()

@@ -53,6 +53,7 @@ struct InFlight {
     int handleId;
     int adapterSerial;
     QByteArray report;
+    int channel = 0;   // the channel the link adapter routed to when it answered
 };
 
 struct SimState {

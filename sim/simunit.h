@@ -66,6 +66,8 @@ public:
     explicit Unit(const UnitSpec& spec);
 
     const UnitSpec& Spec() const { return m_spec; }
+    // The firmware text the unit reports from now on.
+    void SetFirmware(const QByteArray& firmware) { m_spec.firmware = firmware; }
     bool ListensA(uint8_t header) const;
     bool ListensB(char address) const;
     bool InProtocolB() const;

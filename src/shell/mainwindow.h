@@ -255,7 +255,18 @@ public:
     bool UpgradeFirmwareWithRules();
     // The version to program for the entry selected in `list` after the
     // release note and the version-path rules; empty when refused or declined.
-    QString ChooseUpgradeVersion(QComboBox* list);
+    // A refusal is shown with `refusalPrefix` before it.
+    QString ChooseUpgradeVersion(QComboBox* list, const QString& refusalPrefix = QString());
+    // Probes the device until it answers, for up to 5 s.
+    void AwaitDeviceAnswer();
+    // The link adapter page's upgrade: each checked channel selected, its
+    // controller judged by its own firmware and programmed in turn.
+    void btnUpgrade2Click();
+    // The upgrade of the controller on the selected channel under the
+    // version-path rules; its outcome goes to the memo after the caption.
+    bool UpgradeChannelFirmware(const QString& channelCaption);
+    // The memo line that sums up a multi-channel upgrade.
+    QString ChannelSummaryText(int successes, int failures) const;
     // ProgramFirmware with an exception read as "fail".
     QString RunProgramFirmware(const QString& version, const QString& channelCaption);
     QString UpgradeResultText(const QString& result) const;

@@ -289,6 +289,7 @@ void TfrmInterface::BuildFirmwarePages()
     btnScan = Make<QPushButton>(p, QStringLiteral("btnScan"), 450, 440, 120, 26);
     btnScan->setText(QString::fromUtf8("扫描"));
     connect(btnScan, &QPushButton::clicked, this, &TfrmInterface::btnScanClick);
+    connect(btnUpgrade2, &QPushButton::clicked, this, &TfrmInterface::btnUpgrade2Click);
     for (QWidget* w : {static_cast<QWidget*>(tbController), static_cast<QWidget*>(tbHardware),
                        static_cast<QWidget*>(tbFirmware), static_cast<QWidget*>(scbFirmware),
                        static_cast<QWidget*>(btnUpgrade2)})

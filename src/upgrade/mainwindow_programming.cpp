@@ -38,6 +38,18 @@ QByteArray TfrmInterface::FirmwareNonceText() const
     return (ini ? ini->ReadString(QStringLiteral("common"), QStringLiteral("firmwareNonce"), def) : def).toLocal8Bit();
 }
 
+void TfrmInterface::AwaitDeviceAnswer()
+{
+    const uint32_t start = TickCount();
+    while (static_cast<uint32_t>(TickCount() - start) < WaitForDeviceMs) {
+        PumpMessages();
+        LOGLINE(QString::fromUtf8("发送连接请求13"));
+        const bool sent = SendCommand(CmdConnect) != 0;
+        if (sent && AwaitAckFast(CmdConnectReply) == 0) return;
+        if (!sent) Delay(50);
+    }
+}
+
 QString TfrmInterface::ProgramFirmware(const QString& version, const QString& channelCaption)
 {
     m_upgrading = true;
@@ -64,15 +76,7 @@ QString TfrmInterface::ProgramFirmware(const QString& version, const QString& ch
     if (!Circle1->IsLit() || m_escInfo.model.isEmpty() || m_escInfo.hardware.isEmpty())
         return QStringLiteral("USB Error");
 
-    // Wait until the device answers again.
-    const uint32_t start = TickCount();
-    while (static_cast<uint32_t>(TickCount() - start) < WaitForDeviceMs) {
-        PumpMessages();
-        LOGLINE(QString::fromUtf8("发送连接请求13"));
-        const bool sent = SendCommand(CmdConnect) != 0;
-        if (sent && AwaitAckFast(CmdConnectReply) == 0) break;
-        if (!sent) Delay(50);
-    }
+    AwaitDeviceAnswer();
     if (!GetInformation(0).isEmpty()) return QStringLiteral("ESC Error.");
 
     PumpMessages();
@@ -123,7 +127,7 @@ void TfrmInterface::btnUpgradeClick()
     SetMainWindowEnabled(true);
 }
 
-QString TfrmInterface::ChooseUpgradeVersion(QComboBox* list)
+QString TfrmInterface::ChooseUpgradeVersion(QComboBox* list, const QString& refusalPrefix)
 {
     const QString firmware = QString::fromLocal8Bit(m_escInfo.firmware);
     const QString target = versionpath::TargetFromListText(list->currentText(), m_betaVersions);
@@ -143,7 +147,7 @@ QString TfrmInterface::ChooseUpgradeVersion(QComboBox* list)
         return Ui().Question(this, path.text, QStringLiteral("Infomation")) == UiService::Answer::Yes ? path.version
                                                                                                        : QString();
     case versionpath::Action::Refuse:
-        ShowMessageText(path.text, 2);
+        ShowMessageText(refusalPrefix + path.text, 2);
         return QString();
     }
     return QString();

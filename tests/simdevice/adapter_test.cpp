@@ -95,6 +95,42 @@ TEST_F(SimLinkAdapter, SelectionRoutesLaterFramesToThatChannelOnly)
     EXPECT_EQ(sim::RoutedChannel(), 3);
 }
 
+// What a test puts on a channel: a copy of another channel's controller,
+// another firmware text, or silence; the wire log names the channel routed to.
+TEST_F(SimLinkAdapter, ChannelsCanHoldCopiesOtherFirmwareOrStaySilent)
+{
+    const QByteArray info = CloseA(Bytes({0xA9, 7, 0, 0, 0}), 0x9A);
+    ASSERT_TRUE(sim::CopyChannelController(2, 4));
+    ASSERT_TRUE(sim::SetChannelFirmware(4, "2.2.0"));
+    ASSERT_TRUE(sim::SetChannelSilent(7));
+    EXPECT_FALSE(sim::CopyChannelController(3, 8)) << "a receiver is no controller";
+    EXPECT_FALSE(sim::SetChannelSilent(1)) << "nothing on channel 1";
+    EXPECT_FALSE(sim::SetChannelFirmware(9, "1.0"));
+
+    // The scan lists the copy and the silent channel alike.
+    Write(Link(0xA8, 17, 0));
+    EXPECT_EQ(Read().mid(6, 8), Hex("0001000101000100"));
+
+    Select(4);
+    const QByteArray block = ReadBlockA(0xA9, info);
+    EXPECT_EQ(Text16(block.mid(32, 16)), "MARINE_ESC");
+    EXPECT_EQ(Text16(block.left(16)), "2.2.0");
+    Select(2);
+    EXPECT_EQ(Text16(ReadBlockA(0xA9, info).left(16)), "2.0.1") << "the original keeps its firmware";
+
+    sim::ClearWireLog();
+    Write(Link(0xA8, 18, 7));
+    EXPECT_TRUE(Answer().isEmpty()) << "the silent channel's selection is not acknowledged";
+    EXPECT_EQ(sim::RoutedChannel(), 2);
+    Select(4);
+    std::vector<int> channels;
+    for (const sim::WireReport& r : sim::WireLog()) channels.push_back(r.channel);
+    // The silent selection stays on channel 2; the acknowledged one and its ACK are on 4.
+    EXPECT_EQ(channels, (std::vector<int>{2, 4, 4}));
+    EXPECT_TRUE(sim::ChannelProgrammed(4).firmware.isEmpty());
+    EXPECT_TRUE(sim::ChannelProgrammed(3).driver.isEmpty());
+}
+
 TEST_F(SimLinkAdapter, AnswersForItselfOnItsOwnPairAndEchoesTheModeCommand)
 {
     Write(ShortFrameOf(0xA8, 0));

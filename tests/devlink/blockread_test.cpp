@@ -51,9 +51,7 @@ class BlockRead : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        scripted::Reset();
-        scripted::Get().devices = {{"/sim/card0"}};
-        ASSERT_TRUE(host.Attach());
+        ASSERT_TRUE(scripted::AttachSingleDevice(host));
         host.BeginOperation();
     }
 

@@ -38,9 +38,7 @@ class FileRecord : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        scripted::Reset();
-        scripted::Get().devices = {{"/sim/card0"}};
-        ASSERT_TRUE(host.Attach());
+        ASSERT_TRUE(scripted::AttachSingleDevice(host));
         host.BeginOperation();
         // Every 63-byte write is a piece: it is kept, and answered with the
         // next scripted status (accepted once the script is used up).

@@ -24,9 +24,7 @@ class InformationRules : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        scripted::Reset();
-        scripted::Get().devices = {{"/sim/card0"}};
-        ASSERT_TRUE(host.Attach());
+        ASSERT_TRUE(scripted::AttachSingleDevice(host));
         host.BeginOperation();
         host.m_frameHeader = 0xA9;
         host.m_frameTrailer = 0x9A;

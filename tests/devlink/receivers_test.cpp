@@ -44,9 +44,7 @@ class Receivers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        scripted::Reset();
-        scripted::Get().devices = {{"/sim/card0"}};
-        ASSERT_TRUE(host.Attach());
+        ASSERT_TRUE(scripted::AttachSingleDevice(host));
     }
     void Answer(const QByteArray& payload) { scripted::QueueAnswer(payload); }
     uint64_t Now() { return vc.clock.NowMs(); }

@@ -60,4 +60,14 @@ std::vector<QByteArray> BlockPacketsA(uint8_t header, uint8_t command, const QBy
 // Payload of a written report (report ID dropped, cut to `length` bytes).
 QByteArray Payload(const QByteArray& report, int length);
 
+// One scripted device in a fresh script, enumerated and opened by `host` as
+// an arrival does.
+template <class Host>
+bool AttachSingleDevice(Host& host)
+{
+    Reset();
+    Get().devices = {{"/sim/card0"}};
+    return host.Attach();
+}
+
 } // namespace scripted

@@ -26,9 +26,7 @@ class Transport : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        scripted::Reset();
-        scripted::Get().devices = {{"/sim/card0"}};
-        ASSERT_TRUE(host.Attach());
+        ASSERT_TRUE(scripted::AttachSingleDevice(host));
     }
 
     uint64_t Now() { return vc.clock.NowMs(); }

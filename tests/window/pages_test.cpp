@@ -287,7 +287,9 @@ TEST_F(Pages, ALinkedCurveItemOnItsLastEntryKeepsItsTableEnabledAfterTheSetUp)
 
     // And after the next set-up too.
     ASSERT_TRUE(Reconnect());
-    EXPECT_TRUE(Control<QLineEdit>(QStringLiteral("eItem21"))->isEnabled());
+    auto* tableAfter = Control<QLineEdit>(QStringLiteral("eItem21"));
+    ASSERT_TRUE(tableAfter);
+    EXPECT_TRUE(tableAfter->isEnabled());
 }
 
 TEST_F(Pages, TheHighlightedEntryIsThePageShownAfterTheSetUp)

@@ -96,19 +96,39 @@ uint8_t FillerByte(int offset)
     return static_cast<uint8_t>(offset * 13 + (offset >> 8) * 7 + 0x5A);
 }
 
+namespace {
+
+// Point i of `count` on a curve from 0 to `top`, straight, soft or quick at
+// its start.
+int CurvePoint(int i, int count, int top, int shape)
+{
+    const int last = count - 1;
+    switch (shape % 3) {
+    case 0: return i * top / last;                                            // straight
+    case 1: return (i * i * top) / (last * last);                             // soft start
+    default: return top - ((last - i) * (last - i) * top) / (last * last);   // quick start
+    }
+}
+
+} // namespace
+
 QByteArray CurveTable(int length, int shape)
 {
     QByteArray t(length, '\0');
-    const int last = length - 1;
-    for (int i = 0; i < length; ++i) {
-        int v = 0;
-        switch (shape % 3) {
-        case 0: v = i * 255 / last; break;                         // straight
-        case 1: v = (i * i * 255) / (last * last); break;           // soft start
-        default: v = 255 - ((last - i) * (last - i) * 255) / (last * last); break;   // quick start
+    if (length == 128) {
+        // 64 motor speeds (big-endian) rising from 3000 to 15000 rpm, inside
+        // the smallest start-to-end range a definition offers.
+        for (int i = 0; i < 64; ++i) {
+            const int rpm = 3000 + CurvePoint(i, 64, 12000, shape);
+            t[2 * i] = static_cast<char>(rpm >> 8);
+            t[2 * i + 1] = static_cast<char>(rpm & 0xFF);
         }
-        t[i] = static_cast<char>(v);
+        return t;
     }
+    // 64-byte tables hold frequencies in steps the brake table tops at 31;
+    // 256-byte tables use the whole byte.
+    const int top = length == 64 ? 31 : 255;
+    for (int i = 0; i < length; ++i) t[i] = static_cast<char>(CurvePoint(i, length, top, shape));
     return t;
 }
 

@@ -71,7 +71,9 @@ BuiltImage BuildImage(const ImageSpec& spec, const ImageLayout& layout, bool cou
 // placed at the wrong offset shows in a byte-exact comparison.
 uint8_t FillerByte(int offset);
 
-// A curve table of `length` entries; `shape` picks one of a few curves.
+// A curve table of `length` bytes; `shape` picks one of a few curves. Its
+// values lie inside the editors' ranges: 128 bytes are 64 motor speeds, 64
+// bytes frequency steps, 256 bytes whole bytes.
 QByteArray CurveTable(int length, int shape);
 
 // The 256-byte curve key-point block: four regions of sixteen 4-byte slots

@@ -1,7 +1,8 @@
 // The device conversation against a scripted HID library whose answers are
 // the fuzz input: every receiver, the block read and both block writes, the
-// information read, the adapter's channel selection and the receiver tool,
-// all on the virtual clock. The input's layout is in linkscript.h.
+// information read, the adapter's channel selection, the receiver tool, the
+// program card's file library and the protocol-B bootloader, all on the
+// virtual clock. The input's layout is in linkscript.h.
 
 #include "fuzzsupport.h"
 #include "linkscript.h"
@@ -43,6 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     p.writeBLength = in.Word();
     p.command = in.Byte();
     p.channel = in.Byte();
+    if (options & linkscript::ExtendedOptions) {
+        p.more = in.Byte();
+        p.fileLength = in.Word();
+    }
 
     VirtualClock clock;
     SetClock(&clock);

@@ -22,7 +22,11 @@ public:
 
     bool Empty() const { return m_pos >= m_size; }
     uint8_t Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
-    uint16_t Word() { return static_cast<uint16_t>(Byte() << 8 | Byte()); }
+    uint16_t Word()
+    {
+        const uint8_t high = Byte();   // the operands of | may be read in either order
+        return static_cast<uint16_t>(high << 8 | Byte());
+    }
     QByteArray Bytes(size_t n)
     {
         n = std::min(n, m_size - std::min(m_pos, m_size));

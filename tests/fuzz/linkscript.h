@@ -4,7 +4,8 @@
 // they answered as seeds.
 //
 // A link input: ops and options (one byte each), LinkParameters, then answer
-// records. Each write takes the next record as its answer; a record is a
+// records. With bit 7 of the options set, LinkParameters carries three more
+// bytes: the second set of ops (MoreOp) and a file length (two bytes). Each write takes the next record as its answer; a record is a
 // length byte (0 a time-out, 127 a library failure, bit 7: one more record
 // follows for the same write) and that many bytes of report, report ID
 // first. The first records wait in the queue from the start; there a
@@ -30,18 +31,47 @@ enum Op : uint8_t {
     Probe = 0x80,
 };
 
+// The later conversations: the program card's file library and the
+// protocol-B bootloader.
+enum MoreOp : uint8_t {
+    LibraryFrames = 0x01,   // library version write, file query, commit (the read: Information)
+    SendRecord = 0x02,      // a file record sent piece by piece
+    FlashB = 0x04,          // an image through the protocol-B bootloader
+};
+
+constexpr uint8_t ExtendedOptions = 0x80;
+
 struct LinkParameters {
     uint8_t smallCapacity = 32;   // a second block read into a buffer this small
     uint16_t writeALength = 64;
     uint16_t writeBLength = 64;
     uint8_t command = CmdConnect;
     uint8_t channel = 0;
+    uint8_t more = 0;             // MoreOp bits, with ExtendedOptions only
+    uint16_t fileLength = 100;    // the file record's file, the bootloader image (even, 16 at least)
     static constexpr size_t Size = 7;
+    static constexpr size_t ExtendedSize = Size + 3;
 };
+
+// The bytes of the last two fields: the file a record carries and the
+// image a bootloader takes, both from the file length.
+inline QByteArray FuzzFile(uint16_t length)
+{
+    QByteArray file(length % (MaxLibraryFileSize + 1), '\0');
+    for (qsizetype i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i * 13 + 7);
+    return file;
+}
+
+inline QByteArray FuzzImage(uint16_t length)
+{
+    QByteArray image(16 + (length % 2048) / 2 * 2, '\0');
+    for (qsizetype i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 + 3);
+    return image;
+}
 
 inline void Prepare(TestHost& host, uint8_t ops, uint8_t options)
 {
-    host.checked = static_cast<DeviceKind>(options % 10);
+    host.checked = static_cast<DeviceKind>((options & ~ExtendedOptions) % 10);
     host.modeIndex = (options >> 4) % 4 - 1;
     host.BeginOperation();
     host.m_protocolA = !(ops & ProtocolB);
@@ -86,6 +116,26 @@ inline void Run(TestHost& host, uint8_t ops, const LinkParameters& p)
         if (const auto registers = host.ReadReceiverChannel(channel)) host.WriteReceiverChannel(channel, *registers);
     }
     if (ops & Probe) host.ProbeAfterRemoval();
+    if (p.more & LibraryFrames) {
+        host.BeginOperation();
+        static const uint8_t version[] = {'2', '.', '0'};
+        if (host.WriteFileLibraryVersion(3, version)) host.AwaitWriteAckB(FuncWriteRegisters, 0x89, 0x41, 150);
+        static const uint8_t name[] = {'a', 'l', 'p', 'h', 'a'};
+        if (host.QueryCardFile(5, name)) host.AwaitFileQueryReply();
+        if (host.SendCommand(CmdCommitFileLibrary)) host.AwaitWriteAckB(FuncWriteRegister, 0x89, 0x49, 150);
+    }
+    if (p.more & SendRecord) {
+        host.BeginOperation();
+        int failures = 0;
+        while (failures <= 9 && host.SendFileRecord(::FileRecord(host.m_deviceAddress, FuzzFile(p.fileLength)), failures) ==
+                                    DeviceLink::RecordOutcome::Abandoned) {
+        }
+    }
+    if (p.more & FlashB) {
+        host.BeginOperation();
+        const QByteArray image = FuzzImage(p.fileLength);
+        host.FlashImageB(7, reinterpret_cast<const uint8_t*>(image.constData()), 300, static_cast<int>(image.size()));
+    }
 }
 
 } // namespace linkscript

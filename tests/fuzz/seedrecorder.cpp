@@ -139,29 +139,64 @@ int main(int argc, char** argv)
     std::map<QByteArray, QByteArray> images;   // model -> the image a device of that model holds
     VirtualClock clock;
     SetClock(&clock);
+    // Runs one operation set against the device plugged and keeps the conversation.
+    const auto record = [&](uint8_t ops, uint8_t options, const LinkParameters& p) {
+        TestHost host;
+        if (!host.Attach()) return;
+        sim::ClearWireLog();
+        Prepare(host, ops, options);
+        Run(host, ops, p);
+        QByteArray seed;
+        seed.append(static_cast<char>(ops));
+        seed.append(static_cast<char>(options));
+        seed.append(static_cast<char>(p.smallCapacity));
+        seed.append(static_cast<char>(p.writeALength >> 8)).append(static_cast<char>(p.writeALength));
+        seed.append(static_cast<char>(p.writeBLength >> 8)).append(static_cast<char>(p.writeBLength));
+        seed.append(static_cast<char>(p.command)).append(static_cast<char>(p.channel));
+        if (options & ExtendedOptions) {
+            seed.append(static_cast<char>(p.more));
+            seed.append(static_cast<char>(p.fileLength >> 8)).append(static_cast<char>(p.fileLength));
+        }
+        seed.append(Records());
+        WriteSeed(corpus + QStringLiteral("/devicelink"), seed);
+        if (!host.m_escInfo.model.isEmpty() && !sim::DeviceImage().isEmpty())
+            images[host.m_escInfo.model] = sim::DeviceImage();
+    };
     for (const QString& personality : sim::Personalities()) {
         for (const uint8_t ops : opSets) {
             sim::Reset();
             if (!sim::Plug(personality)) continue;
             const uint8_t options = personality.contains(QLatin1String("link")) ? 4 : 1;   // adapter or controller
-            const LinkParameters p;
-            TestHost host;
-            if (!host.Attach()) continue;
-            sim::ClearWireLog();
-            Prepare(host, ops, options);
-            Run(host, ops, p);
-            QByteArray seed;
-            seed.append(static_cast<char>(ops));
-            seed.append(static_cast<char>(options));
-            seed.append(static_cast<char>(p.smallCapacity));
-            seed.append(static_cast<char>(p.writeALength >> 8)).append(static_cast<char>(p.writeALength));
-            seed.append(static_cast<char>(p.writeBLength >> 8)).append(static_cast<char>(p.writeBLength));
-            seed.append(static_cast<char>(p.command)).append(static_cast<char>(p.channel));
-            seed.append(Records());
-            WriteSeed(corpus + QStringLiteral("/devicelink"), seed);
-            if (!host.m_escInfo.model.isEmpty() && !sim::DeviceImage().isEmpty())
-                images[host.m_escInfo.model] = sim::DeviceImage();
+            record(ops, options, LinkParameters{});
         }
+    }
+
+    // The program card's file library: an empty card, then one that
+    // refuses a piece; the bootloader of the protocol-B controller.
+    struct Extended {
+        const char* personality;
+        uint8_t ops;
+        uint8_t options;
+        uint8_t more;
+        uint16_t fileLength;
+        bool refusePiece;
+    };
+    const uint8_t card = ExtendedOptions | static_cast<uint8_t>(DeviceKind::LcdProgramCard);
+    const uint8_t controller = ExtendedOptions | static_cast<uint8_t>(DeviceKind::EscSpeedController);
+    const Extended extended[] = {
+        {"card-library", Information, card, LibraryFrames | SendRecord, 150, false},
+        {"card-library", Information, card, LibraryFrames | SendRecord, 40, true},
+        {"esc-b", ProtocolB | Information, controller, FlashB, 1100, false},
+    };
+    for (const Extended& e : extended) {
+        sim::Reset();
+        if (!sim::Plug(QString::fromLatin1(e.personality))) continue;
+        sim::ClearCardFiles();
+        if (e.refusePiece) sim::FailCardPiece({0, 0x0C, false, {}});
+        LinkParameters p;
+        p.more = e.more;
+        p.fileLength = e.fileLength;
+        record(e.ops, e.options, p);
     }
     sim::Reset();
     SetClock(nullptr);

@@ -185,5 +185,8 @@ void FailCardPiece(const PieceFailure& failure);
 // The card leaves connect commands (protocol A command 0, protocol B read
 // of register 0x2C24) unanswered while set.
 void IgnoreCardConnects(bool ignore);
+// The card answers a commit with an error (device failure) while set; the
+// staged version stays staged.
+void RefuseCardCommits(bool refuse);
 
 } // namespace sim

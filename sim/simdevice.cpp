@@ -615,6 +615,12 @@ void IgnoreCardConnects(bool ignore)
     if (FileLibrary* library = CardLibraryLocked()) library->ignoreConnects = ignore;
 }
 
+void RefuseCardCommits(bool refuse)
+{
+    std::lock_guard lock(State().mutex);
+    if (FileLibrary* library = CardLibraryLocked()) library->refuseCommits = refuse;
+}
+
 uint16_t CapabilityWord()
 {
     std::lock_guard lock(State().mutex);

@@ -131,6 +131,8 @@ QByteArray FileLibrary::OnQuery(const FrameB& f)
 QByteArray FileLibrary::OnCommit(const FrameB& f)
 {
     if (f.value != LibraryCommitValue) return ErrorAnswerB(m_address, f.reg, ErrIllegalValue);
+    // A card that cannot make the staged version current keeps it staged.
+    if (refuseCommits) return ErrorAnswerB(m_address, f.reg, ErrDeviceFailure);
     // Nothing staged: there is nothing to make current.
     if (m_staged.isEmpty()) return ErrorAnswerB(m_address, f.reg, ErrIllegalValue);
     m_current = m_staged;

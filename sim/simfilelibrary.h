@@ -54,6 +54,7 @@ public:
     }
     void AddFailure(const PieceFailure& failure) { m_failures.push_back(failure); }
     bool ignoreConnects = false;
+    bool refuseCommits = false;
 
 private:
     QByteArray PieceAnswer(uint8_t status) const;

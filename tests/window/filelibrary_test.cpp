@@ -8,6 +8,7 @@
 #include "shell/frmprogress.h"
 #include "shell/inifile.h"
 #include "shell/logger.h"
+#include "shell/widgets.h"
 #include "sim/simcontrol.h"
 #include "support/cardrecord.h"
 
@@ -344,6 +345,113 @@ TEST_F(FileLibraryPage, FileTheCardCannotTakeIsRefusedBeforeAnyFrame)
         EXPECT_TRUE(sim::CardFiles().empty());
         EXPECT_EQ(ReadFileBytes(configIni), kConfig);
     }
+}
+
+TEST_F(FileLibraryPage, CardGoneBeforeTheTransferSendsNothingAndTheNextClickWorks)
+{
+    struct Case {
+        const char* name;
+        bool noticed;   // the removal reached the window before the click
+        QString text;
+    };
+    const Case cases[] = {
+        {"pulled and noticed", true, "Upgrade failed(USB Error)"},
+        {"pulled, not yet noticed", false, "Upgrade failed(Connect Error.)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        window.reset();
+        const QByteArray config = kConfig + "[alpha]\r\n";
+        WriteLibrary(config, {{"alpha", Text(40, 'a')}});
+        Connect();
+        const QByteArray oldAlpha = Stored(Text(40, 'z'));
+        sim::SetCardFile("alpha", oldAlpha);
+        sim::Unplug();
+        if (c.noticed) {
+            window->OnDeviceNotice(false);
+            ASSERT_FALSE(window->Circle1->IsLit());
+        }
+        ASSERT_TRUE(window->btnUpdateFile->isEnabled());
+        ClickUpdate();
+        EXPECT_TRUE(Boxes().contains(c.text)) << Boxes().join('|').toStdString();
+        EXPECT_FALSE(Boxes().contains(QStringLiteral("Upgrade successful.")));
+        EXPECT_TRUE(HostPayloads().empty());
+        EXPECT_TRUE(g_debugLines.contains(QString::fromUtf8("更新文件库失败")));
+        EXPECT_EQ(ReadFileBytes(configIni), config);
+        EXPECT_FALSE(window->m_upgrading || window->m_hSending);
+        EXPECT_TRUE(window->isEnabled());
+
+        // Plugged in again: found on the next ticks, and the update goes through.
+        Plug(QStringLiteral("card-library"));
+        sim::SetCardLibraryVersion("1.0");
+        sim::SetCardFile("alpha", oldAlpha);   // what the card held before it was pulled
+        window->OnDeviceNotice(true);
+        ASSERT_TRUE(TickUntil([this] { return window->m_connected && window->btnUpdateFile->isEnabled(); }));
+        ClickUpdate();
+        EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade successful."))) << Boxes().join('|').toStdString();
+        EXPECT_EQ(sim::CardFiles()["alpha"], Stored(library["alpha"]));
+        EXPECT_EQ(sim::CardLibraryVersion(), "2.0");
+        EXPECT_FALSE(IniFile::Load(configIni).SectionExists("alpha"));
+    }
+}
+
+TEST_F(FileLibraryPage, ConnectThatCannotBeWrittenGivesConnectError)
+{
+    WriteLibrary(kConfig, {{"alpha", Text(40, 'a')}});
+    Connect();
+    sim::ClearCardFiles();
+    sim::FailWrites(1000);
+    ClickUpdate();
+    sim::FailWrites(0);
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade failed(Connect Error.)"))) << Boxes().join('|').toStdString();
+    // Nothing went out after the connect that failed.
+    EXPECT_TRUE(HostPayloads().empty());
+    EXPECT_TRUE(sim::CardFiles().empty());
+    EXPECT_EQ(sim::CardLibraryVersion(), "1.0");
+    EXPECT_FALSE(window->m_upgrading || window->m_hSending);
+
+    // The adapter is still there: the next ticks find the card again and a
+    // second click brings the library.
+    ASSERT_TRUE(TickUntil([this] { return window->m_connected && window->btnUpdateFile->isEnabled(); }));
+    ClickUpdate();
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade successful."))) << Boxes().join('|').toStdString();
+    EXPECT_EQ(sim::CardLibraryVersion(), "2.0");
+}
+
+TEST_F(FileLibraryPage, CommitTheCardRefusesLeavesVersionAndConfigAsTheyWere)
+{
+    const QByteArray config = kConfig + "[alpha]\r\n";
+    WriteLibrary(config, {{"alpha", Text(80, 'a')}});
+    Connect();
+    const QByteArray oldAlpha = Stored(Text(80, 'z'));
+    sim::SetCardFile("alpha", oldAlpha);
+    sim::RefuseCardCommits(true);
+    ClickUpdate();
+
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade failed(Error.)"))) << Boxes().join('|').toStdString();
+    EXPECT_FALSE(Boxes().contains(QStringLiteral("Upgrade successful.")));
+    EXPECT_TRUE(g_debugLines.contains(QString::fromUtf8("更新文件库失败")));
+    EXPECT_EQ(sim::CardLibraryVersion(), "1.0");
+    EXPECT_EQ(window->mCurrentVersion->text(), "1.0");
+    // The forced section stays: the card never made the new library current.
+    EXPECT_EQ(ReadFileBytes(configIni), config);
+    // Every pass ends in a commit; the failures end the passes.
+    int commits = 0;
+    for (const QByteArray& p : HostPayloads()) commits += IsCommit(p);
+    EXPECT_GE(commits, 2);
+    EXPECT_LE(commits, 10);
+    EXPECT_FALSE(window->m_upgrading || window->m_hSending);
+
+    // Once the card takes the commit, the next click completes the update.
+    sim::RefuseCardCommits(false);
+    ASSERT_TRUE(TickUntil([this] { return window->m_connected && window->btnUpdateFile->isEnabled(); }));
+    EXPECT_EQ(window->mCurrentVersion->text(), "1.0");
+    ClickUpdate();
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade successful."))) << Boxes().join('|').toStdString();
+    EXPECT_EQ(sim::CardLibraryVersion(), "2.0");
+    EXPECT_EQ(sim::CardFiles()["alpha"], Stored(library["alpha"]));
+    EXPECT_FALSE(IniFile::Load(configIni).SectionExists("alpha"));
 }
 
 } // namespace

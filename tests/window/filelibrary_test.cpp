@@ -401,6 +401,7 @@ TEST_F(FileLibraryPage, ConnectThatCannotBeWrittenGivesConnectError)
     WriteLibrary(kConfig, {{"alpha", Text(40, 'a')}});
     Connect();
     sim::ClearCardFiles();
+    // The adapter takes no write: the connect's retries all fail.
     sim::FailWrites(1000);
     ClickUpdate();
     sim::FailWrites(0);

@@ -248,7 +248,9 @@ TEST_F(SimFileLibrary, ChosenPieceFails)
         for (int j : c.sends) statuses << Send(p[j]);
         EXPECT_EQ(statuses, c.statuses);
         EXPECT_EQ(sim::CardFiles().count("chosen"), c.stored ? 1u : 0u);
-        if (c.stored) EXPECT_EQ(sim::CardFiles().at("chosen"), Padded(file));
+        if (c.stored) {
+            EXPECT_EQ(sim::CardFiles().at("chosen"), Padded(file));
+        }
     }
 }
 

@@ -14,11 +14,11 @@ struct SampleDevice {
     const char* hardware;
     // Batches of the version INI, oldest batch first; every version is a database row.
     QList<QStringList> batches;
-    QStringList betaFlagged;
-    QString down2;
-    QString up1;
+    QStringList betaFlagged = {};
+    QString down2 = {};
+    QString up1 = {};
     // A release note, asked before that version is programmed: version, English, Chinese.
-    QStringList readme;
+    QStringList readme = {};
 };
 
 // The simulated units: the program card and every controller behind the simulated adapters.

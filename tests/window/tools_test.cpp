@@ -188,7 +188,7 @@ TEST_F(ToolPages, RecorderLoadsFilesAndRefusesAbsurdOnes)
     ui.fileNames.push_back(first);
     QTest::mouseClick(w.btnLoad, Qt::LeftButton);
     ASSERT_EQ(w.StringGrid1->rowCount(), 3);
-    const auto cell = [&w](QTableWidget* g, int r, int c) { return g->item(r, c) ? g->item(r, c)->text() : QString(); };
+    const auto cell = [](QTableWidget* g, int r, int c) { return g->item(r, c) ? g->item(r, c)->text() : QString(); };
     EXPECT_EQ(cell(w.StringGrid1, 0, 2), QStringLiteral("12.35"));
     EXPECT_EQ(cell(w.StringGrid1, 0, 3), QStringLiteral("2.67"));   // 2.675f lies below the half
     EXPECT_EQ(cell(w.StringGrid1, 1, 1), QStringLiteral("0"));

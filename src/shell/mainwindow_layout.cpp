@@ -22,15 +22,6 @@
 
 namespace {
 
-template <class W>
-W* Make(QWidget* parent, const QString& name, int x, int y, int w, int h)
-{
-    W* widget = new W(parent);
-    widget->setObjectName(name);
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
-
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w, int h = 20)
 {
     QLabel* l = Make<QLabel>(parent, name, x, y, w, h);

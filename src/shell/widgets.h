@@ -23,6 +23,16 @@ class QPlainTextEdit;
 // Puts a line at the top of a memo and scrolls there.
 void InsertFirstLine(QPlainTextEdit* memo, const QString& text);
 
+// A control of the window's stored layout: named and placed in its parent.
+template <class W>
+W* Make(QWidget* parent, const QString& name, int x, int y, int w, int h)
+{
+    W* widget = new W(parent);
+    widget->setObjectName(name);
+    widget->setGeometry(x, y, w, h);
+    return widget;
+}
+
 inline const char* const kLitColour = "#FF00AA00";
 inline const char* const kDarkColour = "#FF004A00";
 

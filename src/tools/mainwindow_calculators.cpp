@@ -22,18 +22,9 @@
 
 namespace {
 
-template <class W>
-W* Place(QWidget* parent, const QString& name, int x, int y, int w, int h)
-{
-    W* widget = new W(parent);
-    widget->setObjectName(name);
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
-
 QLabel* PlaceLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int w)
 {
-    QLabel* l = Place<QLabel>(parent, name, x, y, w, 20);
+    QLabel* l = Make<QLabel>(parent, name, x, y, w, 20);
     l->setText(text);
     return l;
 }
@@ -214,7 +205,7 @@ void TfrmInterface::calcTextBoxChange(QWidget* sender)
 void TfrmInterface::BuildRotorControls()
 {
     QWidget* p = tabLayout[11];
-    tbPercent = Place<QSlider>(p, QStringLiteral("tbPercent"), 470, 52, 30, 384);
+    tbPercent = Make<QSlider>(p, QStringLiteral("tbPercent"), 470, 52, 30, 384);
     tbPercent->setOrientation(Qt::Vertical);
     tbPercent->setRange(40, 100);
     tbPercent->setSingleStep(1);
@@ -229,14 +220,14 @@ void TfrmInterface::BuildRotorControls()
     lblTips = PlaceLabel(p, QStringLiteral("lblTips"), QString(), 505, RotorLabelY(40) - 20, 110);
     lblTips->setStyleSheet(QStringLiteral("color: #FF0000;"));
 
-    nbPoles = Place<QSpinBox>(p, QStringLiteral("nbPoles"), 230, 90, 80, 24);
+    nbPoles = Make<QSpinBox>(p, QStringLiteral("nbPoles"), 230, 90, 80, 24);
     SetupNumberBox(nbPoles, 2, 50, 8);
-    nbZC = Place<QSpinBox>(p, QStringLiteral("nbZC"), 230, 126, 80, 24);
+    nbZC = Make<QSpinBox>(p, QStringLiteral("nbZC"), 230, 126, 80, 24);
     SetupNumberBox(nbZC, 1, 1000, 110);
     nbZC->setEnabled(false);
-    nbCB = Place<QDoubleSpinBox>(gbSelect, QStringLiteral("nbCB"), 30, 54, 80, 22);
+    nbCB = Make<QDoubleSpinBox>(gbSelect, QStringLiteral("nbCB"), 30, 54, 80, 22);
     SetupNumberBox(nbCB, 1, 100, 10);
-    nbDJC = Place<QSpinBox>(gbSelect, QStringLiteral("nbDJC"), 300, 54, 80, 22);
+    nbDJC = Make<QSpinBox>(gbSelect, QStringLiteral("nbDJC"), 300, 54, 80, 22);
     SetupNumberBox(nbDJC, 1, 1000, 10);
     nbDJC->setEnabled(false);
     rbCB->setGeometry(12, 26, 250, 24);
@@ -244,7 +235,7 @@ void TfrmInterface::BuildRotorControls()
 
     for (int i = 0; i < 3; ++i) {
         const size_t k = static_cast<size_t>(i);
-        nbRPM[k] = Place<QSpinBox>(p, QStringLiteral("nbRPM%1").arg(i + 1), 130 + i * 84, 262, 78, 24);
+        nbRPM[k] = Make<QSpinBox>(p, QStringLiteral("nbRPM%1").arg(i + 1), 130 + i * 84, 262, 78, 24);
         SetupNumberBox(nbRPM[k], 0, 300000, 0);
         lblRP[k] = PlaceLabel(p, QStringLiteral("lblRP%1").arg(i + 1), QStringLiteral("-->0%"), 130 + i * 84, 300, 78);
         lblRPTip[k] = PlaceLabel(p, QStringLiteral("lblRP%1Tip").arg(i + 1), QString(), 130 + i * 84, 324, 84);

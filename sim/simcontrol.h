@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -86,6 +87,12 @@ bool IsPlugged();
 QStringList Personalities();
 
 void InjectFault(const Fault& fault);
+// A fault that sees only the answers whose payload (without the report ID)
+// `only` accepts: it counts, skips and hits those alone, so that one answer
+// of a kind (a block status, a file-query answer) can be chosen. It runs
+// under the simulator's lock: it must not call back into the simulator.
+using AnswerFilter = std::function<bool(const QByteArray& payload)>;
+void InjectFault(const Fault& fault, AnswerFilter only);
 void ClearFaults();
 // Faults injected and not yet used up.
 int PendingFaults();

@@ -145,9 +145,10 @@ bool ApplyFaultLocked(Answer& a, Unit* unit, uint64_t& due)
 {
     SimState& s = State();
     if (s.faults.empty()) return true;
-    Fault& f = s.faults.front();
+    auto& [f, only] = s.faults.front();
     if (f.kind == FaultKind::DropPacket && (a.protocolB || !a.dataPacket)) return true;
     if (f.kind == FaultKind::Short && !a.channelTool) return true;
+    if (only && !only(a.payload)) return true;
     if (f.skip > 0) {
         --f.skip;
         return true;
@@ -382,10 +383,12 @@ QStringList Personalities()
     return names;
 }
 
-void InjectFault(const Fault& fault)
+void InjectFault(const Fault& fault) { InjectFault(fault, nullptr); }
+
+void InjectFault(const Fault& fault, AnswerFilter only)
 {
     std::lock_guard lock(State().mutex);
-    if (fault.count > 0) State().faults.push_back(fault);
+    if (fault.count > 0) State().faults.emplace_back(fault, std::move(only));
 }
 
 void ClearFaults()

@@ -63,7 +63,7 @@ struct SimState {
     std::vector<std::shared_ptr<Adapter>> adapters;   // plugged, in plug order
     std::shared_ptr<Adapter> lastAdapter;             // plugged last; kept after a pull
     std::vector<hid_device_*> handles;
-    std::deque<Fault> faults;
+    std::deque<std::pair<Fault, AnswerFilter>> faults;   // with the answers each one sees (all when empty)
     uint32_t latency = 1;
     std::vector<WireReport> log;
     std::vector<InFlight> inFlight;                   // ordered by due time

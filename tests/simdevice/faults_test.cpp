@@ -103,6 +103,27 @@ TEST_F(SimFaults, FaultsHitInTheOrderInjectedAndThenStop)
     EXPECT_EQ(sim::PendingFaults(), 0);
 }
 
+TEST_F(SimFaults, AFaultCanChooseTheAnswersItHits)
+{
+    Open("card-road-a");
+    // A filter no answer passes: the fault never hits and stays pending.
+    sim::InjectFault({sim::FaultKind::Silence}, [](const QByteArray& p) { return p.startsWith('\0'); });
+    Write(ProbeEsc);
+    EXPECT_EQ(Answer(), ConnectEsc);
+    EXPECT_EQ(sim::PendingFaults(), 1);
+    // The second answer of the chosen kind is late; the first goes through.
+    sim::ClearFaults();
+    sim::InjectFault({sim::FaultKind::Late, 1, 400, 1}, [](const QByteArray& p) { return p == ConnectEsc; });
+    Write(ProbeEsc);
+    EXPECT_EQ(Answer(), ConnectEsc);
+    const uint64_t t0 = Now();
+    Write(ProbeEsc);
+    EXPECT_TRUE(Read(300).isEmpty());
+    EXPECT_EQ(Answer(300), ConnectEsc);
+    EXPECT_EQ(Now(), t0 + 400);
+    EXPECT_EQ(sim::PendingFaults(), 0);
+}
+
 TEST_F(SimFaults, ALostBlockPacketComesAgainWhenTheHostRepeatsItsRequest)
 {
     Open("card-road-a");

@@ -1,5 +1,6 @@
-// Loading lang.ini and one device definition from it, against reading the
-// same bytes from disk.
+// Loading lang.ini and one device definition from it, against the least any
+// reader of the file does: read its bytes, decode them from UTF-8 and split
+// the text into lines.
 //
 // The file is the shipped common section followed by N generated device
 // sections of 6 pages and 80 items each (the argument). The definition is
@@ -13,6 +14,7 @@
 #include "shell/inifile.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
@@ -34,23 +36,42 @@ LangFile WriteLangFile(int sections)
     return f;
 }
 
-// The baseline: the same bytes read from disk, nothing parsed. The read is
-// short enough for a page fault or a preemption to double it, so the median
-// of five reads stands for it.
-double ReadBytesSeconds(const QString& path, qint64 expected)
+// The baseline: the same file read, decoded and split into lines, nothing
+// more parsed. False when the file was not read whole.
+bool ReadDecodeSplit(const QString& path, qint64 expected)
 {
-    std::array<double, 5> reads{};
-    for (double& seconds : reads) {
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
+    benchmark::DoNotOptimize(lines.constData());
+    return bytes.size() == expected && lines.size() > 1;
+}
+
+// Both sides are short enough for a page fault or a preemption to double
+// them: each is timed five times, in turn with the other, and the median of
+// each stands for it. Negative when a round failed.
+struct MedianPair {
+    double figure = -1;
+    double baseline = -1;
+};
+template <class Figure>
+MedianPair TimeInTurn(const Figure& figure, const QString& path, qint64 expected)
+{
+    std::array<double, 5> figures{};
+    std::array<double, 5> baselines{};
+    for (size_t i = 0; i < figures.size(); ++i) {
         const Stopwatch watch;
-        QFile file(path);
-        QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-        benchmark::DoNotOptimize(bytes.data());
-        seconds = watch.Seconds();
-        if (bytes.size() != expected) return -1;
+        const bool ok = figure();
+        figures[i] = watch.Seconds();
+        const Stopwatch base;
+        const bool read = ReadDecodeSplit(path, expected);
+        baselines[i] = base.Seconds();
+        if (!ok || !read) return {};
     }
-    std::sort(reads.begin(), reads.end());
-    return reads[reads.size() / 2];
+    std::sort(figures.begin(), figures.end());
+    std::sort(baselines.begin(), baselines.end());
+    return {figures[figures.size() / 2], baselines[baselines.size() / 2]};
 }
 
 void FileCounters(benchmark::State& state, const LangFile& f, int sections)
@@ -65,18 +86,20 @@ void BM_LangIniLoad(benchmark::State& state)
     const LangFile f = WriteLangFile(sections);
     PairedTimes times;
     for (auto _ : state) {
-        const Stopwatch watch;
-        const IniFile ini = IniFile::Load(f.path);
-        const double figure = watch.Seconds();
-        benchmark::DoNotOptimize(&ini);
-        const double baseline = ReadBytesSeconds(f.path, f.bytes);
-        if (baseline < 0 || ini.Sections().size() != sections + 1) {
+        const MedianPair t = TimeInTurn(
+            [&] {
+                const IniFile ini = IniFile::Load(f.path);
+                benchmark::DoNotOptimize(&ini);
+                return ini.Sections().size() == sections + 1;
+            },
+            f.path, f.bytes);
+        if (t.figure < 0) {
             state.SkipWithError("lang.ini was not read whole");
             break;
         }
-        times.AddFigure(figure);
-        times.AddBaseline(baseline);
-        state.SetIterationTime(figure);
+        times.AddFigure(t.figure);
+        times.AddBaseline(t.baseline);
+        state.SetIterationTime(t.figure);
     }
     times.Report(state);
     FileCounters(state, f, sections);
@@ -93,19 +116,21 @@ void BM_DefinitionLoad(benchmark::State& state)
     device.firmware = GenericFirmware(sections - 1);
     PairedTimes times;
     for (auto _ : state) {
-        VERSION def;
-        const Stopwatch watch;
-        const DefinitionLoadResult r = LoadDeviceDefinition(ini, def, device, QString(), false);
-        const double figure = watch.Seconds();
-        benchmark::DoNotOptimize(&def);
-        const double baseline = ReadBytesSeconds(f.path, f.bytes);
-        if (baseline < 0 || !r.error.isEmpty() || def.tabCount != 6 || def.itemCount != 80) {
+        const MedianPair t = TimeInTurn(
+            [&] {
+                VERSION def;
+                const DefinitionLoadResult r = LoadDeviceDefinition(ini, def, device, QString(), false);
+                benchmark::DoNotOptimize(&def);
+                return r.error.isEmpty() && def.tabCount == 6 && def.itemCount == 80;
+            },
+            f.path, f.bytes);
+        if (t.figure < 0) {
             state.SkipWithError("the definition was not loaded");
             break;
         }
-        times.AddFigure(figure);
-        times.AddBaseline(baseline);
-        state.SetIterationTime(figure);
+        times.AddFigure(t.figure);
+        times.AddBaseline(t.baseline);
+        state.SetIterationTime(t.figure);
     }
     times.Report(state);
     FileCounters(state, f, sections);

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <climits>
+
 // Blanks are spaces, tabs and every other control character.
 QString IniFile::Strip(QStringView s)
 {
@@ -24,24 +27,63 @@ IniFile IniFile::Load(const QString& path, Names names, bool* ok)
     return FromBytes(f.readAll(), names);
 }
 
+namespace {
+
+inline uint64_t HashStep(uint64_t h, char16_t unit) { return (h ^ unit) * 0x100000001b3ULL; }
+constexpr uint64_t HashStart = 0xcbf29ce484222325ULL;
+// The table takes the low bits, which the steps above mix poorly.
+inline uint32_t HashEnd(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return static_cast<uint32_t>(h);
+}
+
+inline bool IsAscii(QStringView s)
+{
+    for (const QChar c : s)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+inline char16_t AsciiLower(char16_t u) { return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u; }
+
+// Blank-stripped bounds of text[b, e).
+inline void StripBounds(QStringView text, qsizetype& b, qsizetype& e)
+{
+    while (b < e && text[b].unicode() <= 0x20) ++b;
+    while (e > b && text[e - 1].unicode() <= 0x20) --e;
+}
+
+} // namespace
+
 IniFile IniFile::FromBytes(const QByteArray& utf8, Names names)
 {
     IniFile ini(names);
-    QByteArray bytes = utf8;
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    const QString text = QString::fromUtf8(bytes);
+    QByteArrayView bytes(utf8);
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+    ini.m_text = QString::fromUtf8(bytes);
+    // Ranges are 32-bit: text past 2^31 characters (a file of gigabytes) is not read.
+    if (ini.m_text.size() > INT32_MAX) ini.m_text.truncate(INT32_MAX);
+    const QStringView text(ini.m_text);
+    // At most one entry a line.
+    ini.m_entries.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
 
     Section* current = nullptr;
+    const qsizetype size = text.size();
     qsizetype pos = 0;
-    while (pos <= text.size()) {
+    while (pos <= size) {
         qsizetype end = text.indexOf(u'\n', pos);
-        if (end < 0) end = text.size();
-        const QString line = Strip(QStringView(text).mid(pos, end - pos));
+        if (end < 0) end = size;
+        qsizetype b = pos;
+        qsizetype e = end;
         pos = end + 1;
+        StripBounds(text, b, e);
 
-        if (line.isEmpty() || line.startsWith(u';')) continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            const QString name = Strip(QStringView(line).mid(1, line.size() - 2));
+        if (b == e || text[b] == u';') continue;
+        if (e - b >= 2 && text[b] == u'[' && text[e - 1] == u']') {
+            const QString name = Strip(text.sliced(b + 1, e - b - 2));
             current = ini.FindSection(name);
             if (!current) current = &ini.AddSection(name);
             continue;
@@ -49,23 +91,72 @@ IniFile IniFile::FromBytes(const QByteArray& utf8, Names names)
         if (!current) continue;
 
         Entry entry;
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0) {
-            entry.key = line;
-        } else {
-            entry.key = Strip(QStringView(line).left(eq));
-            entry.value = Strip(QStringView(line).mid(eq + 1));
+        const qsizetype eq = text.sliced(b, e - b).indexOf(u'=');
+        qsizetype ke = e;
+        if (eq >= 0) {
+            ke = b + eq;
+            qsizetype vb = ke + 1;
+            qsizetype ve = e;
+            StripBounds(text, vb, ve);
+            StripBounds(text, b, ke);
+            entry.value = Text{static_cast<int32_t>(vb), static_cast<int32_t>(ve - vb)};
             entry.hasValue = true;
         }
+        entry.key = Text{static_cast<int32_t>(b), static_cast<int32_t>(ke - b)};
+        entry.hash = ini.KeyHash(text.sliced(b, ke - b));
         // Of two equal keys the last one read counts.
         ini.SetEntry(*current, entry);
     }
     return ini;
 }
 
+QStringView IniFile::View(const Text& t) const
+{
+    if (t.pos < 0) return QStringView(m_owned[-(t.pos + 1)]);
+    return QStringView(m_text).sliced(t.pos, t.length);
+}
+
+IniFile::Text IniFile::Own(const QString& text)
+{
+    m_owned.append(text);
+    return Text{static_cast<int32_t>(-m_owned.size()), 0};
+}
+
 QString IniFile::Fold(const QString& name) const
 {
     return m_names == Names::IgnoreCase ? name.toCaseFolded() : name;
+}
+
+uint32_t IniFile::KeyHash(QStringView key) const
+{
+    uint64_t h = HashStart;
+    if (m_names == Names::ExactCase) {
+        for (const QChar c : key) h = HashStep(h, c.unicode());
+        return HashEnd(h);
+    }
+    // The hash of the case-folded key; ASCII folds by itself.
+    for (const QChar c : key) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            h = HashStart;
+            for (const QChar f : key.toString().toCaseFolded()) h = HashStep(h, f.unicode());
+            return HashEnd(h);
+        }
+        h = HashStep(h, AsciiLower(u));
+    }
+    return HashEnd(h);
+}
+
+bool IniFile::SameName(QStringView a, QStringView b) const
+{
+    if (m_names == Names::ExactCase) return a == b;
+    if (IsAscii(a) && IsAscii(b)) {
+        if (a.size() != b.size()) return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (AsciiLower(a[i].unicode()) != AsciiLower(b[i].unicode())) return false;
+        return true;
+    }
+    return a.toString().toCaseFolded() == b.toString().toCaseFolded();
 }
 
 const IniFile::Section* IniFile::FindSection(const QString& name) const
@@ -82,28 +173,65 @@ IniFile::Section* IniFile::FindSection(const QString& name)
 IniFile::Section& IniFile::AddSection(const QString& name)
 {
     m_sectionIndex.insert(Fold(name), m_sections.size());
-    m_sections.push_back(Section{name, {}, {}});
+    m_sections.push_back(Section{name, {}, 0});
     return m_sections.back();
+}
+
+qsizetype IniFile::FindEntryIndex(const Section& s, QStringView key, uint32_t hash) const
+{
+    if (s.table.empty()) return -1;
+    const size_t mask = s.table.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const uint32_t slot = s.table[i];
+        if (slot == 0) return -1;
+        const Entry& e = m_entries[slot - 1];
+        if (e.hash == hash && SameName(View(e.key), key)) return slot - 1;
+    }
 }
 
 const IniFile::Entry* IniFile::FindEntry(const Section& s, const QString& key) const
 {
-    const auto it = s.index.constFind(Fold(key));
-    return it == s.index.constEnd() ? nullptr : &s.entries[*it];
+    const qsizetype at = FindEntryIndex(s, key, KeyHash(key));
+    return at < 0 ? nullptr : &m_entries[static_cast<size_t>(at)];
+}
+
+void IniFile::Rehash(Section& s)
+{
+    size_t size = 16;
+    while (size < 2 * (static_cast<size_t>(s.count) + 1)) size *= 2;
+    const std::vector<uint32_t> old = std::move(s.table);
+    s.table.assign(size, 0);
+    const size_t mask = size - 1;
+    for (const uint32_t slot : old) {
+        if (slot == 0) continue;
+        size_t i = m_entries[slot - 1].hash & mask;
+        while (s.table[i] != 0) i = (i + 1) & mask;
+        s.table[i] = slot;
+    }
 }
 
 void IniFile::SetEntry(Section& s, const Entry& entry)
 {
-    const QString folded = Fold(entry.key);
-    const auto it = s.index.constFind(folded);
-    if (it != s.index.constEnd()) {
-        Entry& e = s.entries[*it];
+    const qsizetype at = FindEntryIndex(s, View(entry.key), entry.hash);
+    if (at >= 0) {
+        Entry& e = m_entries[static_cast<size_t>(at)];
         e.value = entry.value;
         e.hasValue = entry.hasValue;
         return;
     }
-    s.index.insert(folded, s.entries.size());
-    s.entries.push_back(entry);
+    m_entries.push_back(entry);
+    m_entries.back().section = static_cast<uint32_t>(&s - m_sections.data());
+    Place(s, m_entries.size() - 1);
+}
+
+void IniFile::Place(Section& s, size_t entry)
+{
+    ++s.count;
+    if (2 * (static_cast<size_t>(s.count) + 1) > s.table.size()) Rehash(s);
+    const size_t mask = s.table.size() - 1;
+    size_t i = m_entries[entry].hash & mask;
+    while (s.table[i] != 0) i = (i + 1) & mask;
+    s.table[i] = static_cast<uint32_t>(entry + 1);
 }
 
 bool IniFile::Lookup(const QString& section, const QString& key, QString* value) const
@@ -112,7 +240,7 @@ bool IniFile::Lookup(const QString& section, const QString& key, QString* value)
     if (!s) return false;
     const Entry* e = FindEntry(*s, key);
     if (!e || !e->hasValue) return false;
-    if (value) *value = e->value;
+    if (value) *value = View(e->value).toString();
     return true;
 }
 
@@ -189,7 +317,12 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
 {
     Section* s = FindSection(section);
     if (!s) s = &AddSection(section);
-    SetEntry(*s, Entry{key, value, true});
+    Entry entry;
+    entry.key = Own(key);
+    entry.value = Own(value);
+    entry.hash = KeyHash(key);
+    entry.hasValue = true;
+    SetEntry(*s, entry);
 }
 
 void IniFile::WriteInteger(const QString& section, const QString& key, int value)
@@ -199,11 +332,19 @@ void IniFile::WriteInteger(const QString& section, const QString& key, int value
 
 QByteArray IniFile::ToBytes() const
 {
+    std::vector<std::vector<const Entry*>> bySection(m_sections.size());
+    for (const Entry& e : m_entries) bySection[e.section].push_back(&e);
     QString out;
-    for (const Section& s : m_sections) {
-        out += QStringLiteral("[") + s.name + QStringLiteral("]\r\n");
-        for (const Entry& e : s.entries)
-            out += (e.hasValue ? e.key + QStringLiteral("=") + e.value : e.key) + QStringLiteral("\r\n");
+    for (size_t n = 0; n < m_sections.size(); ++n) {
+        out += QStringLiteral("[") + m_sections[n].name + QStringLiteral("]\r\n");
+        for (const Entry* e : bySection[n]) {
+            out += View(e->key);
+            if (e->hasValue) {
+                out += u'=';
+                out += View(e->value);
+            }
+            out += QStringLiteral("\r\n");
+        }
         out += QStringLiteral("\r\n");
     }
     return out.toUtf8();
@@ -221,8 +362,18 @@ bool IniFile::EraseSection(const QString& section)
 {
     const auto it = m_sectionIndex.constFind(Fold(section));
     if (it == m_sectionIndex.constEnd()) return false;
-    m_sections.erase(m_sections.begin() + static_cast<std::ptrdiff_t>(*it));
+    const auto gone = static_cast<uint32_t>(*it);
+    m_sections.erase(m_sections.begin() + static_cast<std::ptrdiff_t>(gone));
+    std::erase_if(m_entries, [gone](const Entry& e) { return e.section == gone; });
+    for (Entry& e : m_entries)
+        if (e.section > gone) --e.section;
     m_sectionIndex.clear();
-    for (size_t i = 0; i < m_sections.size(); ++i) m_sectionIndex.insert(Fold(m_sections[i].name), i);
+    for (size_t i = 0; i < m_sections.size(); ++i) {
+        m_sectionIndex.insert(Fold(m_sections[i].name), i);
+        m_sections[i].table.clear();
+        m_sections[i].count = 0;
+    }
+    // Entry positions moved: every table is made anew.
+    for (size_t n = 0; n < m_entries.size(); ++n) Place(m_sections[m_entries[n].section], n);
     return true;
 }

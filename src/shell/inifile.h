@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -50,26 +51,49 @@ public:
     static bool ParseInteger(const QString& text, int* value);
 
 private:
+    // A piece of text: a range of the file's text as read, or (pos < 0) the
+    // text m_owned[-pos - 1] written since. Ranges, not copies: a file of
+    // many device sections is read without a string per key and value.
+    struct Text {
+        int32_t pos = 0;
+        int32_t length = 0;
+    };
     struct Entry {
-        QString key;
-        QString value;
+        Text key;
+        Text value;
+        uint32_t hash = 0;      // of the key as compared
+        uint32_t section = 0;   // position in m_sections
         bool hasValue = false;
     };
     struct Section {
         QString name;
-        std::vector<Entry> entries;
-        QHash<QString, size_t> index;   // folded key -> position in entries
+        // Open addressing over the section's entries by key: position in
+        // m_entries + 1, 0 free.
+        std::vector<uint32_t> table;
+        uint32_t count = 0;
     };
+    QStringView View(const Text& t) const;
+    Text Own(const QString& text);
     const Section* FindSection(const QString& name) const;
     Section* FindSection(const QString& name);
     Section& AddSection(const QString& name);
     const Entry* FindEntry(const Section& s, const QString& key) const;
+    // Position of the key's entry in m_entries, or -1.
+    qsizetype FindEntryIndex(const Section& s, QStringView key, uint32_t hash) const;
     // Sets a key's entry, the last write winning; appends a new key.
     void SetEntry(Section& s, const Entry& entry);
-    // The form under which names are compared.
+    // Enters m_entries[entry] into its section's table.
+    void Place(Section& s, size_t entry);
+    void Rehash(Section& s);
+    // The form under which names are compared, and its hash.
     QString Fold(const QString& name) const;
+    uint32_t KeyHash(QStringView key) const;
+    bool SameName(QStringView a, QStringView b) const;
 
     Names m_names = Names::IgnoreCase;
+    QString m_text;        // the file as read (UTF-16), never changed afterwards
+    QStringList m_owned;   // keys and values written since
+    std::vector<Entry> m_entries;   // every entry, in the order first read or written
     std::vector<Section> m_sections;
     QHash<QString, size_t> m_sectionIndex;   // folded name -> position in m_sections
 };

@@ -93,6 +93,40 @@ TEST(IniFile, ExactNamesWhenAsked)
     EXPECT_EQ(ini.ReadString("HW1", "Name", "d"), "d");
 }
 
+// Hundreds of keys in one section (its index grows many times), a section
+// continued later, names that differ in letter case beyond ASCII, and copies
+// that are written to on their own.
+TEST(IniFile, ManyKeysAcrossContinuedSections)
+{
+    QByteArray text = "[Big]\n";
+    for (int i = 0; i < 300; ++i) text += "Key" + QByteArray::number(i) + " = v" + QByteArray::number(i) + "\n";
+    text += "[other]\nx=1\n[BIG]\n\xC3\x84pfel=one\nkey7=again\n";
+    text += "[big]\n\xC3\xA4PFEL=two\n";
+    const IniFile ini = IniFile::FromBytes(text);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(ini.ReadString("bIG", QStringLiteral("KEY%1").arg(i), "d"), i == 7 ? "again" : QStringLiteral("v%1").arg(i));
+    EXPECT_EQ(ini.ReadString("big", QString::fromUtf8("\xC3\xA4pfel"), "d"), "two");
+    EXPECT_EQ(ini.Sections(), QStringList({"Big", "other"}));
+
+    const IniFile exact = IniFile::FromBytes(text, IniFile::Names::ExactCase);
+    EXPECT_EQ(exact.ReadString("BIG", QString::fromUtf8("\xC3\x84pfel"), "d"), "one");
+    EXPECT_EQ(exact.ReadString("big", QString::fromUtf8("\xC3\xA4PFEL"), "d"), "two");
+    EXPECT_EQ(exact.ReadString("Big", "key7", "d"), "d");
+    EXPECT_EQ(exact.Sections(), QStringList({"Big", "other", "BIG", "big"}));
+
+    IniFile copy = ini;
+    copy.WriteString("BIG", "key7", "written");
+    copy.WriteString("new", "k", "v");
+    EXPECT_EQ(copy.ReadString("big", "Key7", "d"), "written");
+    EXPECT_EQ(ini.ReadString("big", "Key7", "d"), "again");
+    EXPECT_FALSE(ini.SectionExists("new"));
+    EXPECT_TRUE(copy.EraseSection("big"));
+    EXPECT_EQ(copy.ReadString("other", "x", "d"), "1");
+    EXPECT_EQ(copy.ReadString("new", "K", "d"), "v");
+    EXPECT_EQ(copy.ToBytes(), QByteArray("[other]\r\nx=1\r\n\r\n[new]\r\nk=v\r\n\r\n"));
+    EXPECT_EQ(ini.ReadString("big", "key299", "d"), "v299");
+}
+
 TEST(IniFile, MissingFileIsEmpty)
 {
     bool ok = true;

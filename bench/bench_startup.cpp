@@ -21,6 +21,8 @@
 #include "shell/widgets.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QMainWindow>
 #include <QWindow>
 
@@ -80,6 +82,15 @@ void BM_StartupToShownWindow(benchmark::State& state)
     CopyShippedSideFiles(folder.Path());
     const int sections = static_cast<int>(state.range(0));
     if (sections > 0) folder.Write(QStringLiteral("lang.ini"), LangIniWith(GenericSections(sections)));
+    // As installed: a lang.ini written just now is read again at every
+    // language pass, since a second write within the same tick of the file
+    // times could not be told from it.
+    {
+        QFile lang(folder.File(QStringLiteral("lang.ini")));
+        if (!lang.open(QIODevice::ReadWrite) ||
+            !lang.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime))
+            state.SkipWithError("lang.ini could not be dated back");
+    }
     SetProgramFolder(folder.Path());
     PollTimer::SetDrivenByCaller(true);
 

@@ -73,8 +73,10 @@ void TfrmInterface::FormCreate()
     if (QFile::exists(helpPage)) web->setSource(QUrl::fromLocalFile(helpPage));
 
     {
+        // A file that cannot be read gives an empty copy: every text its default.
+        SharedIni lang = ReadLangIni();
         QMutexLocker lock(&m_langIniLock);
-        m_langIni = std::make_shared<const IniFile>(IniFile::Load(ProgramFolder() + QStringLiteral("lang.ini")));
+        m_langIni = lang ? lang : std::make_shared<const IniFile>();
     }
     Panel2->SetCallout(0, 0);
 

@@ -4,6 +4,7 @@
 // folder of the subsystem they belong to (mainwindow_*.cpp files).
 
 #include "devlink/devicelink.h"
+#include "shell/filestamp.h"
 #include "shell/inifile.h"
 
 #include <QMainWindow>
@@ -460,9 +461,17 @@ private:
     bool SettingsFileBusy() const;
     SettingsFileDevice SettingsDevice() const;
 
+    // lang.ini as on disk now: the copy in use while the file is still the one
+    // it was read from, else a fresh copy; null when the file exists but
+    // cannot be opened.
+    SharedIni ReadLangIni();
+
     HotplugMonitor* m_hotplug = nullptr;
     SharedIni m_langIni;
     mutable QMutex m_langIniLock;
+    // The copy last read from the file, and the file's stamp then.
+    SharedIni m_langIniRead;
+    FileStamp m_langIniStamp;
     bool m_activatedOnce = false;
     int m_offlineItemCount = 0;
     bool m_stylePictureSet = false;

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -153,7 +154,41 @@ void SetControlText(QObject* control, const QString& text)
     else if (auto* e = qobject_cast<QLineEdit*>(control)) e->setText(text);
 }
 
+// Every named object under `parent`, each name standing for the object
+// findChild finds first: the direct children in order, then each child's
+// own objects in the same way. One walk instead of a search per text.
+void CollectNamed(const QObject* parent, QHash<QString, QObject*>& out)
+{
+    const QObjectList& children = parent->children();
+    for (QObject* child : children) {
+        const QString name = child->objectName();
+        if (!name.isEmpty() && !out.contains(name)) out.insert(name, child);
+    }
+    for (QObject* child : children) CollectNamed(child, out);
+}
+
 } // namespace
+
+SharedIni TfrmInterface::ReadLangIni()
+{
+    const QString path = ProgramFolder() + QStringLiteral("lang.ini");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_langIniRead.reset();
+        return QFile::exists(path) ? nullptr : std::make_shared<const IniFile>();
+    }
+    const FileStamp stamp = StampOpenFile(file.handle());
+    {
+        // A copy swapped in by another writer (the report's setup sheet) is
+        // not the file's: the file is read again.
+        QMutexLocker lock(&m_langIniLock);
+        if (m_langIniRead && m_langIniRead == m_langIni && m_langIniStamp.SameContentAs(stamp)) return m_langIni;
+    }
+    auto fresh = std::make_shared<const IniFile>(IniFile::FromBytes(file.readAll()));
+    m_langIniRead = fresh;
+    m_langIniStamp = stamp;
+    return fresh;
+}
 
 bool TfrmInterface::IsChinese() const { return Chinese1->isChecked(); }
 
@@ -169,12 +204,11 @@ QString TfrmInterface::LangText(const QString& name, const QString& def) const
 
 void TfrmInterface::ApplyLanguage()
 {
-    // 1. A fresh copy of the file; a file that exists but cannot be read ends the run.
-    const QString path = ProgramFolder() + QStringLiteral("lang.ini");
-    bool readable = true;
-    auto fresh = std::make_shared<const IniFile>(IniFile::Load(path, IniFile::Names::IgnoreCase, &readable));
-    if (!readable && QFile::exists(path)) {
-        LOGLINE(QStringLiteral("lang.ini cannot be read: ") + path);
+    // 1. The file as it is now (read once at start, again once it changed); a
+    // file that exists but cannot be read ends the run.
+    const SharedIni fresh = ReadLangIni();
+    if (!fresh) {
+        LOGLINE(QStringLiteral("lang.ini cannot be read: ") + ProgramFolder() + QStringLiteral("lang.ini"));
         return;
     }
     {
@@ -188,10 +222,12 @@ void TfrmInterface::ApplyLanguage()
     // 3.
     ApplyFeatureSwitchesToMenus();
     // 4. Link-adapter captions (before the language is settled they come from the "eng" keys).
+    QHash<QString, QObject*> named;
+    CollectNamed(this, named);
     auto assign = [&](char first, char last) {
         for (const TextRow& row : kTexts) {
             if (row.group < first || row.group > last) continue;
-            QObject* control = findChild<QObject*>(QString::fromLatin1(row.control));
+            QObject* control = named.value(QString::fromLatin1(row.control));
             if (!control) control = Version1->objectName() == QLatin1String(row.control) ? Version1 : nullptr;
             SetControlText(control, LangText(QString::fromLatin1(row.name), QString::fromUtf8(row.def)));
         }

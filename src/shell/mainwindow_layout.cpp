@@ -99,9 +99,10 @@ void TfrmInterface::BuildWindow()
     ListBox2 = Make<TNavList>(Panel1, QStringLiteral("ListBox2"), 0, 8, 200, clientHeight - 16);
     ListBox2->hide();
     for (int i = 1; i <= 12; ++i) {
-        ListBoxItem[i] = new TNavEntry(i);
+        TNavList* list = i == 1 ? ListBox1 : ListBox2;
+        ListBoxItem[i] = new TNavEntry(i, list);
         SetTag(ListBoxItem[i], i - 1);
-        (i == 1 ? ListBox1 : ListBox2)->Append(ListBoxItem[i]);
+        list->Append(ListBoxItem[i]);
     }
     connect(ListBox1, &TNavList::entryClicked, this, [this](TNavEntry* e) { ListBoxItemClick(e); });
 

@@ -110,15 +110,15 @@ TNavList::TNavList(QWidget* parent) : QFrame(parent) {}
 void TNavList::Append(TNavEntry* entry)
 {
     if (!entry) return;
-    TNavList* old = qobject_cast<TNavList*>(entry->parentWidget());
-    if (old == this) {
-        // Re-parenting to the same list moves the entry to the end.
+    if (IndexOf(entry) >= 0) {
+        // Appending an entry of this list moves it to the end.
         std::erase(m_entries, entry);
         m_entries.push_back(entry);
         Relayout();
         return;
     }
-    entry->setParent(this);   // the old list drops it in childEvent
+    // An entry made as a child of this list needs no new parent.
+    if (entry->parentWidget() != this) entry->setParent(this);   // the old list drops it in childEvent
     m_entries.push_back(entry);
     disconnect(entry, &TNavEntry::clicked, nullptr, nullptr);
     connect(entry, &TNavEntry::clicked, this, [this](TNavEntry* e) {

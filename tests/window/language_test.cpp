@@ -9,12 +9,16 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -179,9 +183,94 @@ QByteArray VersionFile(const char* databaseVersion)
            databaseVersion + "</Version></Database>\n</VersionControl>\n";
 }
 
+// Counts the times a file is opened and read from, as the kernel reports it.
+class FileReads {
+public:
+    explicit FileReads(const QString& path) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(m_fd, 0);
+        EXPECT_GE(inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN | IN_ACCESS | IN_CLOSE), 0);
+    }
+    ~FileReads() { ::close(m_fd); }
+    FileReads(const FileReads&) = delete;
+    FileReads& operator=(const FileReads&) = delete;
+    // Opens that read something, since the watch began.
+    int Count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (e->mask & IN_OPEN) m_readSinceOpen = false;
+                if ((e->mask & IN_ACCESS) && !m_readSinceOpen) {
+                    m_readSinceOpen = true;
+                    ++m_reads;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        return m_reads;
+    }
+
+private:
+    int m_fd;
+    int m_reads = 0;
+    bool m_readSinceOpen = false;
+};
+
+// Writes `text` over the file in place and gives it the modification time `time`.
+void Rewrite(const QString& path, const QByteArray& text, const QDateTime& time)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(text), text.size());
+    ASSERT_TRUE(f.flush());   // a write after the time is set would set it anew
+    ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
 } // namespace
 
 using Language = WindowFixture;
+
+// lang.ini as installed is read once at start-up, not again by the second
+// language pass after the switches. Every later pass sees an edit, also one
+// that keeps the size and the modification time, and an edit made at once
+// after the file was read.
+TEST_F(Language, LangIniIsReadOnceAtStartAndAgainWhenChanged)
+{
+    const QString path = m_folder.file(QStringLiteral("lang.ini"));
+    // A config.dat that does not parse: every activation applies the language again.
+    WriteSideFile(QStringLiteral("config.dat"), "not base64 json");
+    const QDateTime installed = QDateTime::currentDateTime().addDays(-3);
+    Rewrite(path, "[common]\r\nlang=0\r\nengTabAbout=First\r\n", installed);
+    FileReads reads(path);
+
+    TfrmInterface& w = Window();
+    Activate();
+    EXPECT_EQ(reads.Count(), 1);
+    EXPECT_EQ(w.ListBoxItem[1]->label()->text(), QStringLiteral("First"));
+    Activate();
+    EXPECT_EQ(reads.Count(), 1);
+
+    // Same size, same modification time: the status change gives it away.
+    Rewrite(path, "[common]\r\nlang=0\r\nengTabAbout=Other\r\n", installed);
+    Activate();
+    EXPECT_EQ(reads.Count(), 2);
+    EXPECT_EQ(w.ListBoxItem[1]->label()->text(), QStringLiteral("Other"));
+
+    // A file written just now may change again within one tick of the file
+    // times: it is read at every pass.
+    const QDateTime now = QDateTime::currentDateTime();
+    Rewrite(path, "[common]\r\nlang=0\r\nengTabAbout=Third\r\n", now);
+    Activate();
+    EXPECT_EQ(w.ListBoxItem[1]->label()->text(), QStringLiteral("Third"));
+    Rewrite(path, "[common]\r\nlang=0\r\nengTabAbout=Forth\r\n", now);
+    Activate();
+    EXPECT_EQ(w.ListBoxItem[1]->label()->text(), QStringLiteral("Forth"));
+    EXPECT_EQ(reads.Count(), 4);
+}
 
 TEST_F(Language, EveryTextFollowsTheChosenLanguage)
 {

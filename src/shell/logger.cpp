@@ -87,36 +87,65 @@ void RepeatCollapser::BeginTick()
     m_held.clear();
 }
 
+bool RepeatCollapser::Continues(const Keys& tick) const
+{
+    if (m_thisTick.size() > tick.size()) return false;
+    return std::equal(m_thisTick.begin(), m_thisTick.end(), tick.begin());
+}
+
 void RepeatCollapser::EndTick()
 {
     if (!m_inTick) return;
     m_inTick = false;
     if (m_thisTick.empty()) return;   // a quiet tick neither breaks nor extends a run
-    if (!m_diverged && m_thisTick.size() == m_lastTick.size()) {
-        // The whole tick repeats the last one.
-        m_lastRepeat = m_held.back();
-        m_held.clear();
-        if (++m_repeats >= MaxHeldRepeats) WriteCount();
-        return;
+    if (!m_diverged) {
+        if (m_cycle.empty()) {
+            // The nearest earlier tick it repeats starts a run.
+            for (size_t p = 1; p <= m_written.size(); ++p) {
+                if (m_written[m_written.size() - p] != m_thisTick) continue;
+                m_cycle.assign(m_written.end() - static_cast<std::ptrdiff_t>(p), m_written.end());
+                m_position = 0;
+                m_repeats = 0;
+                m_counted = false;
+                break;
+            }
+        }
+        if (!m_cycle.empty() && m_thisTick == m_cycle[m_position]) {
+            HoldRepeatedTick();
+            return;
+        }
+        WriteHeld();   // a shorter tick, or one like none before
     }
-    if (!m_diverged) WriteHeld();   // a shorter tick
-    m_lastTick = m_thisTick;
-    m_thisTick.clear();
+    m_written.push_back(m_thisTick);
+    if (m_written.size() > MaxCycleTicks) m_written.pop_front();
+}
+
+void RepeatCollapser::HoldRepeatedTick()
+{
+    m_round.insert(m_round.end(), m_held.begin(), m_held.end());
+    m_held.clear();
+    if (++m_position < m_cycle.size()) return;
+    m_position = 0;
+    m_lastRepeat = m_round.back();
+    m_round.clear();
+    if (++m_repeats * static_cast<int>(m_cycle.size()) >= MaxHeldRepeats) WriteCount();
 }
 
 void RepeatCollapser::Add(const LogEntry& entry)
 {
     if (!m_inTick) {
         Flush();
-        m_lastTick.clear();   // a line between ticks breaks any run
+        m_written.clear();   // a line between ticks breaks any run
         m_write(entry.Text());
         return;
     }
-    const std::string key = Key(entry);
-    const size_t at = m_thisTick.size();
-    m_thisTick.push_back(key);
+    m_thisTick.push_back(Key(entry));
     if (!m_diverged) {
-        if (at < m_lastTick.size() && m_lastTick[at] == key) {
+        const bool possible = !m_cycle.empty()
+                                  ? Continues(m_cycle[m_position])
+                                  : std::any_of(m_written.begin(), m_written.end(),
+                                                [this](const Keys& tick) { return Continues(tick); });
+        if (possible) {
             m_held.push_back(entry);
             return;
         }
@@ -128,7 +157,23 @@ void RepeatCollapser::Add(const LogEntry& entry)
 
 void RepeatCollapser::Flush()
 {
+    if (!m_cycle.empty()) EndRun();
+}
+
+void RepeatCollapser::EndRun()
+{
     if (m_repeats > 0) WriteCount();
+    // After a count line a new run needs its ticks written again; without
+    // one the log runs on as written.
+    if (m_counted) m_written.clear();
+    for (size_t i = 0; i < m_position; ++i) {
+        m_written.push_back(m_cycle[i]);
+        if (m_written.size() > MaxCycleTicks) m_written.pop_front();
+    }
+    for (const LogEntry& e : m_round) m_write(e.Text());
+    m_round.clear();
+    m_cycle.clear();
+    m_position = 0;
 }
 
 void RepeatCollapser::WriteHeld()
@@ -141,11 +186,13 @@ void RepeatCollapser::WriteHeld()
 void RepeatCollapser::WriteCount()
 {
     LogEntry count = m_lastRepeat;
-    const size_t lines = m_lastTick.size();
+    size_t lines = 0;
+    for (const Keys& tick : m_cycle) lines += tick.size();
     count.message = "(the last " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " repeated " +
                     std::to_string(m_repeats) + (m_repeats == 1 ? " time)" : " times)");
     m_write(count.Text());
     m_repeats = 0;
+    m_counted = true;
 }
 
 SimpleLogger::~SimpleLogger()

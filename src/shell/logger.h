@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -20,10 +21,14 @@ struct LogEntry {
     std::string Text() const;   // "[stamp] File: f, Line: n - message"
 };
 
-// Collapses the lines of a poll tick that repeat the previous tick's lines
-// exactly (same source, same message): they are held back and counted, and
-// once the run of repeats ends one line says how many there were. Lines
-// outside a tick, and ticks that differ, are written as they come.
+// Collapses poll ticks that repeat what came before: a tick that repeats the
+// last one exactly (same sources, same messages), or a cycle of ticks that
+// repeats, such as the alternating protocol-A and protocol-B probes of an
+// adapter whose controller does not answer. Repeated ticks are held back and
+// counted; once the repetition ends, one line says how many times the lines
+// written before it were repeated, and the ticks of an unfinished round are
+// written. Lines outside a tick, and ticks that differ, are written as they
+// come, so the first occurrence and every change stay in the log.
 class RepeatCollapser {
 public:
     using Writer = std::function<void(const std::string& text)>;
@@ -35,23 +40,43 @@ public:
     // Writes the count of a pending run of repeats (before the log closes).
     void Flush();
 
-    // A long run is reported every so many repeats, so the log still shows
-    // that the program was alive.
+    // A long run is reported every so many repeated ticks, so the log still
+    // shows that the program was alive.
     static constexpr int MaxHeldRepeats = 3000;
+    // The longest cycle of ticks that is recognised.
+    static constexpr size_t MaxCycleTicks = 8;
 
 private:
+    using Keys = std::vector<std::string>;
     static std::string Key(const LogEntry& e);
+    // Whether the tick under way can still become `tick`.
+    bool Continues(const Keys& tick) const;
     void WriteHeld();
+    // Takes the tick under way as the next tick of the run.
+    void HoldRepeatedTick();
+    // Ends a run: its count, then the held ticks of an unfinished round.
+    void EndRun();
     void WriteCount();
 
     Writer m_write;
-    bool m_inTick = false;
-    bool m_diverged = false;              // this tick differs from the last written one
-    std::vector<std::string> m_lastTick;  // keys of the last tick written out
-    std::vector<std::string> m_thisTick;  // keys of the tick under way
-    std::vector<LogEntry> m_held;         // lines of this tick held back so far
+    // The latest ticks written whole since the last count line, oldest first:
+    // a tick equal to the one p ticks back starts a run with a cycle of p.
+    std::deque<Keys> m_written;
+
+    // The run of repeats: its cycle, the next tick expected, the cycles
+    // repeated since the last count line and the lines of the round under way.
+    std::vector<Keys> m_cycle;   // empty: no run
+    size_t m_position = 0;
     int m_repeats = 0;
-    LogEntry m_lastRepeat;                // last line of the latest repeated tick
+    bool m_counted = false;      // a count line was written during the run
+    std::vector<LogEntry> m_round;
+    LogEntry m_lastRepeat;       // last line of the latest repeated cycle
+
+    // The tick under way.
+    bool m_inTick = false;
+    bool m_diverged = false;     // it differs from every tick it could repeat
+    Keys m_thisTick;
+    std::vector<LogEntry> m_held;   // its lines held back so far
 };
 
 class SimpleLogger {

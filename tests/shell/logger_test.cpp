@@ -275,7 +275,7 @@ std::string Line(int stamp, const std::string& message, int line = 1)
     return LogEntry{"T" + std::to_string(stamp), "tick.cpp", line, message}.Text();
 }
 
-TEST(ProgramLog, IdenticalTicksCollapseIntoOneLineWithTheirCount)
+TEST(ProgramLog, RepeatedTicksAndCyclesOfTicksCollapseIntoOneLineWithTheirCount)
 {
     using Ticks = std::vector<std::vector<std::string>>;
     const struct {
@@ -305,6 +305,28 @@ TEST(ProgramLog, IdenticalTicksCollapseIntoOneLineWithTheirCount)
         {"quiet ticks neither break nor extend a run",
          {{"poll"}, {}, {"poll"}, {}},
          {Line(1, "poll"), Line(2, "(the last 1 line repeated 1 time)")}},
+        {"alternating ticks fold as a cycle; an unfinished round is written",
+         {{"A", "probe"}, {"B"}, {"A", "probe"}, {"B"}, {"A", "probe"}, {"B"}, {"A", "probe"}},
+         {Line(1, "A"), Line(2, "probe"), Line(3, "B"), Line(9, "(the last 3 lines repeated 2 times)"), Line(10, "A"),
+          Line(11, "probe")}},
+        {"a change ends the cycle; the cycle coming back is written once more",
+         {{"A"}, {"B"}, {"A"}, {"B"}, {"C"}, {"A"}, {"B"}, {"A"}, {"B"}},
+         {Line(1, "A"), Line(2, "B"), Line(4, "(the last 2 lines repeated 1 time)"), Line(5, "C"), Line(6, "A"),
+          Line(7, "B"), Line(9, "(the last 2 lines repeated 1 time)")}},
+        {"a change in the middle of a tick of the cycle",
+         {{"A", "x"}, {"B"}, {"A", "x"}, {"B"}, {"A", "y"}},
+         {Line(1, "A"), Line(2, "x"), Line(3, "B"), Line(6, "(the last 3 lines repeated 1 time)"), Line(7, "A"),
+          Line(8, "y")}},
+        {"a cycle of three ticks",
+         {{"a"}, {"b"}, {"c"}, {"a"}, {"b"}, {"c"}, {"a"}, {"b"}, {"c"}},
+         {Line(1, "a"), Line(2, "b"), Line(3, "c"), Line(9, "(the last 3 lines repeated 2 times)")}},
+        {"a repeated tick inside a cycle folds the shorter way",
+         {{"a"}, {"b"}, {"b"}, {"b"}, {"a"}},
+         {Line(1, "a"), Line(2, "b"), Line(4, "(the last 1 line repeated 2 times)"), Line(5, "a")}},
+        {"a cycle longer than the ticks kept is written in full",
+         {{"1"}, {"2"}, {"3"}, {"4"}, {"5"}, {"6"}, {"7"}, {"8"}, {"9"}, {"1"}, {"2"}},
+         {Line(1, "1"), Line(2, "2"), Line(3, "3"), Line(4, "4"), Line(5, "5"), Line(6, "6"), Line(7, "7"),
+          Line(8, "8"), Line(9, "9"), Line(10, "1"), Line(11, "2")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -322,6 +344,14 @@ TEST(ProgramLog, ALongRunOfRepeatsIsCountedAtIntervals)
     EXPECT_EQ(lines[1], Line(RepeatCollapser::MaxHeldRepeats + 1, every));
     EXPECT_EQ(lines[2], Line(2 * RepeatCollapser::MaxHeldRepeats + 1, every));
     EXPECT_EQ(lines[3], Line(ticks, "(the last 1 line repeated 2 times)"));
+
+    // A cycle of two ticks is counted after as many ticks.
+    std::vector<std::vector<std::string>> alternating;
+    for (int i = 0; i < ticks; ++i) alternating.push_back({i % 2 == 0 ? "A" : "B"});
+    const std::string half = "(the last 2 lines repeated " + std::to_string(RepeatCollapser::MaxHeldRepeats / 2) + " times)";
+    EXPECT_EQ(Collapse(alternating),
+              (std::vector<std::string>{Line(1, "A"), Line(2, "B"), Line(RepeatCollapser::MaxHeldRepeats + 2, half),
+                                        Line(2 * RepeatCollapser::MaxHeldRepeats + 2, half), Line(ticks, "A")}));
 }
 
 TEST(ProgramLog, RepeatedTicksReachTheFileCollapsedAndTheCountOnClose)

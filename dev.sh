@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# ./dev.sh run   install what is missing, build, start the program
-# ./dev.sh test  install what is missing, build, run every test
-# ./dev.sh sim   like run, but with the simulated devices (ESCDESK_SIM picks one;
-#                ESCDESK_SIM_CONFIG=sim/config.dat shows every device-menu item)
-# ./dev.sh bench install what is missing, build, run every benchmark (bin/bench_*);
-#                further arguments go to each, e.g. --benchmark_filter=Startup
+# ./dev.sh run   install what is missing, build the program alone, start it
+# ./dev.sh test  install what is missing, build everything (tests, benchmarks,
+#                the simulator program), run every test
+# ./dev.sh sim   like run, but builds and starts the program over the simulated
+#                devices (ESCDESK_SIM picks one; ESCDESK_SIM_CONFIG=sim/config.dat
+#                shows every device-menu item)
+# ./dev.sh bench install what is missing, build everything, run every benchmark
+#                (bin/bench_*); further arguments go to each, e.g.
+#                --benchmark_filter=Startup
 # ./dev.sh bench-check  like bench, but each benchmark runs once; fails when a
 #                program fails or a benchmark reports an error
 # ./dev.sh sanitize  every test built with clang under the address and
@@ -23,12 +26,14 @@ PACKAGES=(
   libhidapi-dev libudev-dev libsqlite3-dev libtomcrypt-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth fonts-wqy-microhei fonts-liberation2 poppler-utils
-  clang llvm libclang-rt-14-dev
 )
+# Only the sanitizer and fuzz builds use clang.
+CLANG_PACKAGES=(clang llvm libclang-rt-14-dev)
 
+# install_missing [package...]: the packages of every build, and those named.
 install_missing() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -39,6 +44,7 @@ install_missing() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
 }
 
+# build [target...]: the named targets (with what they need), or everything.
 build() {
   install_missing
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
@@ -47,14 +53,16 @@ build() {
     cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${ESCDESK_BUILD_TYPE:-Release}" \
       -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
   fi
-  cmake --build "$BUILD_DIR" -j "$(nproc)"
+  local targets=()
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$BUILD_DIR" -j "$(nproc)" "${targets[@]}"
 }
 
 # A clang build with the sanitizers in a folder of its own ($1), beside the
 # gcc one. -O1 and line tables only: the checks stay, the build is quicker.
 clang_build() {
   local dir=$1; shift
-  install_missing
+  install_missing "${CLANG_PACKAGES[@]}"
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -112,10 +120,12 @@ gui_env() {
 cmd=${1:-run}
 case "$cmd" in
   run)
-    build; gui_env
+    # The program alone (the side files come with the configuration): the
+    # tests and benchmarks wait for ./dev.sh test.
+    build escdesk; gui_env
     exec "$BUILD_DIR/bin/escdesk" ;;
   sim)
-    build; gui_env
+    build escdesk-sim; gui_env
     if [ -n "${ESCDESK_SIM_CONFIG:-}" ]; then
       # The program reads config.dat beside itself: run it from a folder of
       # its own (hard links to build/bin) with this file as its config.dat,

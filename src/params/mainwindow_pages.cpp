@@ -8,8 +8,10 @@
 #include "params/pageplan.h"
 #include "params/pagesurface.h"
 #include "params/parampages.h"
+#include "shell/inputhold.h"
 #include "shell/logger.h"
 #include "shell/programfolder.h"
+#include "shell/scopeexit.h"
 #include "shell/widgets.h"
 
 #include <QAction>
@@ -22,6 +24,8 @@
 #include <QScrollArea>
 #include <QTextBrowser>
 #include <QThread>
+
+#include <optional>
 
 namespace {
 
@@ -207,6 +211,26 @@ void TfrmInterface::SetComboIndex(QComboBox* combo, int index)
 
 void TfrmInterface::BuildParameterPages()
 {
+    // A build never starts inside another: everything that rebuilds is
+    // refused or waits while a build serves events (see below).
+    if (m_buildingPages) {
+        LOGLINE(QStringLiteral("Page build refused: the pages are being built"));
+        return;
+    }
+    m_buildingPages = true;
+    const ScopeExit built([this] { m_buildingPages = false; });
+    // At the end of a connection the build gives the window a turn between
+    // its larger steps, so that it keeps painting and answering; meanwhile
+    // the user's input to the window is refused (the set-up has disabled it
+    // too), device notices and ticks wait for the set-up to end, and a close
+    // is not taken during it. Other builds (a removal, a menu choice, a
+    // settings mode) run in one go, from inside their own event.
+    std::optional<InputHold> hold;
+    if (m_connecting) hold.emplace(this, QStringLiteral("the pages are being built"));
+    const auto turn = [this, &hold] {
+        if (hold) PumpMessages();
+    };
+
     LOGLINE(QString::fromUtf8("开始界面显示计算"));
     ++m_pageBuilds;
     web->move(2000, web->y());
@@ -270,11 +294,16 @@ void TfrmInterface::BuildParameterPages()
         in.statistics.demo = IsDemoMode();
         const PagePlan plan = PlanParameterPages(in);
         for (const QString& line : plan.logLines) LOGLINE(line);
-        for (const PlannedPage& page : plan.pages) BuildPlannedPage(page);
+        for (const PlannedPage& page : plan.pages) {
+            turn();
+            BuildPlannedPage(page);
+        }
     }
 
+    turn();
     ApplyLinkedItems();
     ApplyNavigationEntries();
+    turn();
     if (DeviceIdentified()) FillParameterToComponent();
 }
 

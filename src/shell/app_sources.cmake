@@ -1,6 +1,7 @@
 target_sources(escdesk_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/frminfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmprogress.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/inputhold.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mainwindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mainwindow_help.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mainwindow_language.cpp

@@ -183,6 +183,7 @@ public:
     // Counts the builds of the parameter pages: an editor's result belongs to
     // the page it was opened from.
     int m_pageBuilds = 0;
+    bool m_buildingPages = false;
 
     // ---- settings text file --------------------------------------------------------------
     void Export1Click();

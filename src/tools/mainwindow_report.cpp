@@ -10,7 +10,9 @@
 #include "curves/frmgraph.h"
 #include "params/definition.h"
 #include "params/itemkinds.h"
+#include "shell/inputhold.h"
 #include "shell/logger.h"
+#include "shell/scopeexit.h"
 #include "shell/uiservice.h"
 #include "shell/widgets.h"
 #include "tools/frminput.h"
@@ -28,19 +30,6 @@
 #include <QSaveFile>
 
 namespace {
-
-// Runs its action when the scope is left, whichever way.
-template <class F>
-class ScopeExit {
-public:
-    explicit ScopeExit(F f) : m_f(std::move(f)) {}
-    ~ScopeExit() { m_f(); }
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-    F m_f;
-};
 
 // Deletes an editor the report left open and forgets it.
 template <class Form>
@@ -156,6 +145,14 @@ void TfrmInterface::Print1Click()
         return true;
     };
 
+    // The window gets a turn between the larger steps (showing a page,
+    // capturing it, each curve, the calculator, the end of the document), so
+    // that it keeps painting and answering; meanwhile the user's input to it
+    // is refused, the poll timer and device notices wait for m_hSending, and
+    // a close is not taken while it is set.
+    const InputHold hold(this, QStringLiteral("the settings report is being written"));
+    const auto turn = [this] { PumpMessages(); };
+
     bool pictures = true;
     if (sheet) pictures = draw(layout.Header(sheet->panelSize), sheet->headerJpeg, QString());
 
@@ -163,7 +160,10 @@ void TfrmInterface::Print1Click()
     const int pages = std::min<int>(def.tabCount, TabRecords);
     for (int n = 1; n <= pages && pictures; ++n) {
         const TAB& tab = def.tabs[static_cast<size_t>(n - 1)];
+        // A page shown for the first time takes its looks then: a turn of its own.
+        turn();
         ShowReportPage(n, ListBoxItem[static_cast<size_t>(n + 1)]);
+        turn();
         pictures = draw(layout.Page(n, Panel3->width()), CapturePageArea(), chinese ? tab.cname : tab.ename);
     }
 
@@ -174,6 +174,8 @@ void TfrmInterface::Print1Click()
             const ITEM item = m_definition->items[static_cast<size_t>(*i)];
             const bool frequency = item.mode == 12;
             if (item.mode != 8 && item.mode != 9 && !frequency) continue;
+            // No turn while the editor is open: it would take the user's input.
+            turn();
             QLineEdit* box = CurveTableBoxOnPages(*i);
             if (!box) continue;
             ShowReportPage(n, ListBoxItem[static_cast<size_t>(n + 1)]);
@@ -196,6 +198,7 @@ void TfrmInterface::Print1Click()
     }
 
     if (pictures && ReportHasCalculator(QString::fromLocal8Bit(m_escInfo.model))) {
+        turn();
         ShowReportPage(ListBox1->IndexOf(ListBoxItem[10]), ListBoxItem[10]);
         pictures = draw(layout.Calculator(Panel3->width()), CapturePageArea(),
                         LangText(QStringLiteral("TabCale"), QString::fromUtf8("速度计算")));
@@ -209,6 +212,7 @@ void TfrmInterface::Print1Click()
     drawLine(layout.Title(chinese), LangText(QStringLiteral("export_title"), QString()));
     drawLine(layout.Version(chinese, lastHeight), LangText(QStringLiteral("export_version"), QString()));
 
+    turn();
     const bool ended = doc.end();
     if (!pictures) {
         // A capture that could not be encoded would leave a hole in the sheet.

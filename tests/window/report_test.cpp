@@ -4,6 +4,7 @@
 // controllers, and what an abandoned or failed report leaves behind.
 
 #include "sectionsfixture.h"
+#include "userevents.h"
 
 #include "curves/frmcurve256.h"
 #include "curves/frmgraph.h"
@@ -13,6 +14,7 @@
 #include "shell/widgets.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -23,6 +25,9 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -387,6 +392,122 @@ TEST_F(Report, WithoutPagesNoDialogOpens)
     EXPECT_TRUE(ui.Texts(QStringLiteral("save")).isEmpty());
     EXPECT_FALSE(QFile::exists(Pdf("none.pdf")));
     ExpectBackOnFirstPage();
+}
+
+// ---- events while the report is written ----------------------------------------
+
+// The report gives the window a turn between its steps. Whatever arrives in
+// any of those turns (clicks, a wheel, keys, a menu, a device removal, a
+// close) is refused or waits: nothing is rebuilt, changed or freed under the
+// report, and the report is the same as one written undisturbed.
+class ReportTurns : public Report {
+protected:
+    // The Corvelle controller in the settings mode that shows its four
+    // plot-grid curves: six pages and four curves, no setup sheet.
+    void StartCorvelle()
+    {
+        window.reset();
+        sim::Reset();
+        Start(QStringLiteral("esc-b-plain"));
+        Window().clickDetection(Combo(0));
+        Window().SetComboIndex(Combo(0), 2);
+        ASSERT_EQ(CurveItems(), 4);
+    }
+
+    // What is in the PDF: its text layer and the size of each picture.
+    QString Fingerprint(const QString& pdf)
+    {
+        QString f = Text(pdf);
+        for (const PdfImage& im : Images(pdf)) f += QStringLiteral("\n%1x%2").arg(im.width).arg(im.height);
+        return f;
+    }
+    // Every list on the pages: its place and the entry it shows.
+    QStringList Lists()
+    {
+        QStringList out;
+        for (size_t n = 2; n <= 7; ++n)
+            if (QWidget* page = Window().tabLayout[n])
+                for (const QComboBox* c : page->findChildren<QComboBox*>())
+                    out << c->objectName() + u'=' + QString::number(c->currentIndex());
+        return out;
+    }
+
+    // Writes a report with `inject` run in turn `at` of it (every pass of the
+    // event loop while it runs); returns the number of turns.
+    int PrintWithTurn(const QString& pdf, int at, const std::function<void()>& inject)
+    {
+        int turns = 0;
+        bool injected = false;
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (turns++ == at && inject) {
+                inject();
+                injected = true;
+            }
+        });
+        timer.start();
+        Print(pdf);
+        EXPECT_EQ(injected, at >= 0);
+        return turns;
+    }
+
+    // Writes the report once undisturbed, then once for every turn with
+    // `inject` run in it; each must equal the undisturbed one. `fresh` starts
+    // again from a connection for every turn; `after` checks what is
+    // particular to the event.
+    void Sweep(const std::function<void(TfrmInterface&)>& inject, const std::function<void(TfrmInterface&)>& after,
+               bool fresh = false)
+    {
+        StartCorvelle();
+        if (HasFatalFailure()) return;
+        const int turns = PrintWithTurn(Pdf("reference.pdf"), -1, {});
+        const QString expected = Fingerprint(Pdf("reference.pdf"));
+        // Turns before each page is shown and captured, each curve and the end.
+        ASSERT_GE(turns, 17);
+        for (int at = 0; at < turns; ++at) {
+            SCOPED_TRACE("turn " + std::to_string(at));
+            if (fresh && at > 0) StartCorvelle();
+            TfrmInterface& w = Window();
+            const int builds = w.m_pageBuilds;
+            const QStringList lists = Lists();
+            ui.shown.clear();
+            const QString pdf = Pdf("turn.pdf");
+            QFile::remove(pdf);
+            PrintWithTurn(pdf, at, [&] { inject(w); });
+            EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
+            EXPECT_EQ(Fingerprint(pdf), expected);
+            EXPECT_EQ(w.m_pageBuilds, builds);
+            EXPECT_EQ(Lists(), lists);
+            ExpectBackOnFirstPage();
+            after(w);
+            if (HasFailure()) return;
+        }
+    }
+};
+
+TEST_F(ReportTurns, InputToTheWindowAndItsMenusIsRefusedNotServedLater)
+{
+    Sweep(ClickKeysAndMenus, [](TfrmInterface& w) {
+        ExpectNoClickServed(w);
+        EXPECT_EQ(w.ListBox1->ItemIndex(), 0);
+    });
+}
+
+TEST_F(ReportTurns, ARemovalWaitsForTheReport)
+{
+    Sweep(PullTheAdapter,
+          [](TfrmInterface& w) {
+              QTest::qWait(150);
+              EXPECT_FALSE(w.IsDeviceOpen());
+              EXPECT_EQ(w.m_definition->tabCount, 0);
+          },
+          true);
+}
+
+TEST_F(ReportTurns, ACloseFreesNothingUnderTheReport)
+{
+    Sweep([](TfrmInterface& w) { w.close(); }, [](TfrmInterface&) {});
 }
 
 } // namespace

@@ -9,8 +9,9 @@
 // (the enter write, each block start and end, the tail).
 //
 // DecodeContainer: decryption and decoding of a 1 MiB container (hex text
-// with CR LF every 32 digits, both digests checked) against one plain
-// AES-CTR pass over the same bytes.
+// with CR LF every 32 digits, both digests checked) against what any reader
+// of the container must do: one EAX pass over the same bytes (the cipher runs
+// CTR and OMAC over them) and the MD5 of both parts.
 
 #include "benchsupport.h"
 
@@ -82,6 +83,44 @@ void BootloaderTransfer(benchmark::State& state)
 }
 BENCHMARK(BootloaderTransfer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+uint32_t Le32(const QByteArray& b, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(b.constData() + at);
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The baseline: the EAX pass into a buffer of its own and the digests of the
+// two parts, straight from LibTomCrypt. False when the plaintext is not a
+// container.
+bool DecryptAndDigest(const QByteArray& blob, const QByteArray& keyText, const QByteArray& nonceText)
+{
+    QByteArray plain(blob.size(), Qt::Uninitialized);
+    const int cipher = find_cipher("aes");
+    unsigned char key[32] = {};
+    unsigned char nonce[32] = {};
+    std::memcpy(key, keyText.constData(), std::min<size_t>(sizeof key, static_cast<size_t>(keyText.size())));
+    std::memcpy(nonce, nonceText.constData(), std::min<size_t>(sizeof nonce, static_cast<size_t>(nonceText.size())));
+    eax_state eax;
+    if (eax_init(&eax, cipher, key, sizeof key, nonce, sizeof nonce, nullptr, 0) != CRYPT_OK ||
+        eax_decrypt(&eax, reinterpret_cast<const unsigned char*>(blob.constData()),
+                    reinterpret_cast<unsigned char*>(plain.data()), static_cast<unsigned long>(blob.size())) != CRYPT_OK)
+        return false;
+    const qsizetype l1 = static_cast<qsizetype>(Le32(plain, 0)) - 32;
+    const qsizetype l2 = static_cast<qsizetype>(Le32(plain, 4)) - 32;
+    if (l1 < 0 || l2 < 0 || 72 + l1 + l2 > plain.size()) return false;
+    unsigned char digest[16];
+    for (const auto& [at, length] : {std::pair{qsizetype{8}, l1}, std::pair{8 + l1 + 32, l2}}) {
+        hash_state md;
+        md5_init(&md);
+        md5_process(&md, reinterpret_cast<const unsigned char*>(plain.constData() + at), static_cast<unsigned long>(length));
+        md5_done(&md, digest);
+    }
+    benchmark::DoNotOptimize(digest);
+    benchmark::DoNotOptimize(plain.data());
+    return true;
+}
+
 void DecodeContainer(benchmark::State& state)
 {
     // About 1 MiB of container: hex doubles the bytes, CR LF adds 2 per 32 digits.
@@ -89,11 +128,8 @@ void DecodeContainer(benchmark::State& state)
     const FirmwareParts parts = FixtureFirmwareParts("bench", 64 * 1024, bytes - 64 * 1024);
     const QByteArray blob = MakeFirmwareContainer("bench", parts);
     const QByteArray nonce(firmware::DefaultNonceText);
+    const QByteArray key = firmware::KeyText(blob.size(), "bench");
     register_cipher(&aes_desc);
-    const int cipher = find_cipher("aes");
-    unsigned char key[32] = {1};
-    unsigned char iv[16] = {2};
-    QByteArray plain(blob.size(), '\0');
 
     PairedTimes times;
     for (auto _ : state) {
@@ -108,15 +144,13 @@ void DecodeContainer(benchmark::State& state)
         }
         image.Wipe();
 
-        const Stopwatch ctr;
-        symmetric_CTR state_ctr;
-        ctr_start(cipher, iv, key, 32, 0, CTR_COUNTER_BIG_ENDIAN, &state_ctr);
-        ctr_decrypt(reinterpret_cast<const unsigned char*>(blob.constData()),
-                    reinterpret_cast<unsigned char*>(plain.data()), static_cast<unsigned long>(blob.size()),
-                    &state_ctr);
-        ctr_done(&state_ctr);
-        times.AddBaseline(ctr.Seconds());
-        benchmark::DoNotOptimize(plain.data());
+        const Stopwatch base;
+        const bool read = DecryptAndDigest(blob, key, nonce);
+        times.AddBaseline(base.Seconds());
+        if (!read) {
+            state.SkipWithError("the baseline did not read the container");
+            break;
+        }
     }
     state.counters["container_bytes"] = static_cast<double>(blob.size());
     times.Report(state);

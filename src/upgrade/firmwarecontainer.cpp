@@ -1,15 +1,17 @@
 #include "firmwarecontainer.h"
 
 #include "devlink/family.h"
-#include "shell/utils.h"
+#include "shell/scopeexit.h"
 
 #include <tomcrypt.h>
 
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
+#include <string.h>
 #include <vector>
 
 namespace firmware {
@@ -34,11 +36,7 @@ std::array<uint8_t, KeyBufferSize> Buffer32(const QByteArray& text)
     return b;
 }
 
-void WipeArray(std::array<uint8_t, KeyBufferSize>& b)
-{
-    volatile uint8_t* p = b.data();
-    for (size_t i = 0; i < b.size(); ++i) p[i] = 0;
-}
+void WipeArray(std::array<uint8_t, KeyBufferSize>& b) { explicit_bzero(b.data(), b.size()); }
 
 // One EAX pass in either direction.
 void RunEax(bool decrypt, const char* cipherName, const QByteArray& keyText, const QByteArray& nonceText,
@@ -61,9 +59,74 @@ void RunEax(bool decrypt, const char* cipherName, const QByteArray& keyText, con
     if (rc != CRYPT_OK) throw std::runtime_error(error_to_string(rc));
 }
 
-bool IsHexDigits(const QByteArray& text)
+// The stored digest against the computed one (lowercase hex); the stored
+// one may be written in capitals.
+bool SameDigest(QByteArrayView computed, QByteArrayView stored)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return HexDigitValue(c) >= 0; });
+    if (computed.size() != stored.size()) return false;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const char c = stored[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != computed[i]) return false;
+    }
+    return true;
+}
+
+// The value of each byte as a hex digit, -1 for any other byte.
+constexpr std::array<int8_t, 256> HexValues = [] {
+    std::array<int8_t, 256> t{};
+    t.fill(-1);
+    for (int c = '0'; c <= '9'; ++c) t[static_cast<size_t>(c)] = static_cast<int8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) t[static_cast<size_t>(c)] = static_cast<int8_t>(c - 'A' + 10);
+    for (int c = 'a'; c <= 'f'; ++c) t[static_cast<size_t>(c)] = static_cast<int8_t>(c - 'a' + 10);
+    return t;
+}();
+
+// The bytes of a part's text: its CR LF pairs removed as RemoveCrLfPairs
+// removes them, the rest read as HtoD reads it (at least two digits, an even
+// number of them and nothing else, a NUL, which would cut HtoD short,
+// included). In one pass, without the text in between: a digit never goes,
+// so the text is good only when every CR meets its LF before the next digit
+// (the CRs waiting for one are counted) and no LF comes without one. False,
+// with `out` untouched, when the text is not good.
+bool DecodePartText(QByteArrayView text, QByteArray& out, const std::function<void()>& pump)
+{
+    QByteArray bytes(text.size() / 2, Qt::Uninitialized);
+    const auto* in = reinterpret_cast<const uint8_t*>(text.data());
+    auto* o = reinterpret_cast<uint8_t*>(bytes.data());
+    qsizetype digits = 0;
+    qsizetype openCr = 0;
+    int high = 0;
+    bool good = true;
+    for (qsizetype from = 0; from < text.size() && good; from += PumpEvery) {
+        const qsizetype to = std::min(text.size(), from + PumpEvery);
+        for (qsizetype i = from; i < to; ++i) {
+            const uint8_t c = in[i];
+            const int v = HexValues[c];
+            if (v >= 0 && openCr == 0) {
+                if (digits % 2 == 0)
+                    high = v;
+                else
+                    o[digits / 2] = static_cast<uint8_t>(high << 4 | v);
+                ++digits;
+            } else if (c == '\r') {
+                ++openCr;
+            } else if (c == '\n' && openCr > 0) {
+                --openCr;
+            } else {
+                good = false;
+                break;
+            }
+        }
+        if (pump && to - from == PumpEvery) pump();
+    }
+    good = good && openCr == 0 && digits >= 2 && digits % 2 == 0;
+    if (!good) {
+        WipeBytes(bytes);
+        return false;
+    }
+    bytes.truncate(digits / 2);
+    out = bytes;
+    return true;
 }
 
 } // namespace
@@ -86,30 +149,36 @@ void EncryptEax(const char* cipherName, const QByteArray& keyText, const QByteAr
     RunEax(false, cipherName, keyText, nonceText, in, out, length);
 }
 
-QByteArray Md5Hex(const QByteArray& data)
+QByteArray Md5Hex(QByteArrayView data)
 {
     hash_state md;
     unsigned char digest[16];
     md5_init(&md);
-    md5_process(&md, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
+    // An empty view may have no data at all, which md5_process refuses.
+    if (!data.isEmpty())
+        md5_process(&md, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
     md5_done(&md, digest);
     return QByteArray(reinterpret_cast<const char*>(digest), 16).toHex();
 }
 
-QByteArray RemoveCrLfPairs(const QByteArray& text, const std::function<void()>& pump)
+QByteArray RemoveCrLfPairs(QByteArrayView text, const std::function<void()>& pump)
 {
     // Removing pairs again and again ends in the same text as this stack
     // walk: an LF that meets a CR on top of what is kept takes it away.
     QByteArray kept(text.size(), Qt::Uninitialized);
     char* top = kept.data();
     char* const base = top;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (c == '\n' && top != base && top[-1] == '\r')
-            --top;
-        else
-            *top++ = c;
-        if (pump && i % PumpEvery == PumpEvery - 1) pump();
+    const char* in = text.data();
+    for (qsizetype from = 0; from < text.size(); from += PumpEvery) {
+        const qsizetype to = std::min(text.size(), from + PumpEvery);
+        for (qsizetype i = from; i < to; ++i) {
+            const char c = in[i];
+            if (c == '\n' && top != base && top[-1] == '\r')
+                --top;
+            else
+                *top++ = c;
+        }
+        if (pump && to - from == PumpEvery) pump();
     }
     kept.truncate(top - base);
     return kept;
@@ -146,8 +215,7 @@ void ApplyIdMask(QByteArray& bytes, const IdMask& mask)
 void WipeBytes(QByteArray& bytes)
 {
     if (bytes.isEmpty()) return;
-    volatile char* p = bytes.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) p[i] = 0;
+    explicit_bzero(bytes.data(), static_cast<size_t>(bytes.size()));
 }
 
 void DecodedImage::Wipe()
@@ -174,46 +242,23 @@ DecodedImage DecodePlaintext(const QByteArray& plain, const std::function<void()
         image.error = QString::fromLatin1(FileError);
         return image;
     }
-    // Each part with the digest of its stored bytes behind it.
-    struct Part {
-        QByteArray text;
-        QByteArray digest;
-    };
-    Part parts[2] = {
-        {plain.mid(8, l1), plain.mid(8 + l1, 32)},
-        {plain.mid(size1 + 8, l2), plain.mid(size1 + 8 + l2, 32)},
-    };
-    // The copies of the plaintext go too, however the decoding ends.
-    struct WipeParts {
-        Part* parts;
-        ~WipeParts()
-        {
-            WipeBytes(parts[0].text);
-            WipeBytes(parts[1].text);
-        }
-    } wipeParts{parts};
-    for (const Part& p : parts) {
-        if (Md5Hex(p.text) != p.digest.toLower()) {
+    // Each part with the digest of its stored bytes behind it, read in place.
+    const QByteArrayView all(plain);
+    const QByteArrayView texts[2] = {all.sliced(8, l1), all.sliced(size1 + 8, l2)};
+    const QByteArrayView digests[2] = {all.sliced(8 + l1, 32), all.sliced(size1 + 8 + l2, 32)};
+    for (int k = 0; k < 2; ++k) {
+        if (!SameDigest(Md5Hex(texts[k]), digests[k])) {
             image.error = QString::fromLatin1(FileError);
             return image;
         }
     }
     QByteArray* out[2] = {&image.driver, &image.firmware};
     for (int k = 0; k < 2; ++k) {
-        QByteArray text = RemoveCrLfPairs(parts[k].text, pump);
-        // HtoD stops at a zero byte: a NUL would silently cut the part.
-        bool clean = !text.contains('\0') && IsHexDigits(text);
-        QByteArray bytes(text.size() / 2, '\0');
-        clean = clean && HtoD(text.constData(), reinterpret_cast<uint8_t*>(bytes.data()),
-                              static_cast<int>(std::min<qsizetype>(bytes.size(), INT32_MAX))) > 0;
-        WipeBytes(text);
-        if (!clean) {
-            WipeBytes(bytes);
+        if (!DecodePartText(texts[k], *out[k], pump)) {
             image.Wipe();
             image.error = QString::fromLatin1(HtoDError);
             return image;
         }
-        *out[k] = bytes;
     }
     return image;
 }
@@ -226,12 +271,13 @@ DecodedImage DecodeContainer(const QByteArray& blob, const QByteArray& versionUt
         refused.error = QString::fromLatin1(FileError);
         return refused;
     }
-    QByteArray plain(blob.size(), '\0');
+    QByteArray plain(blob.size(), Qt::Uninitialized);
+    // The plaintext goes however the decoding ends, a failed decryption too.
+    const ScopeExit wipePlain([&plain] { WipeBytes(plain); });
     DecryptEax("aes", KeyText(blob.size(), versionUtf8), nonceText,
                reinterpret_cast<const uint8_t*>(blob.constData()), reinterpret_cast<uint8_t*>(plain.data()),
                blob.size());
     DecodedImage image = DecodePlaintext(plain, pump);
-    WipeBytes(plain);
     if (image.error.isEmpty() && mask) {
         ApplyIdMask(image.driver, *mask);
         ApplyIdMask(image.firmware, *mask);

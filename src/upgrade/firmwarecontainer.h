@@ -39,12 +39,12 @@ void EncryptEax(const char* cipherName, const QByteArray& keyText, const QByteAr
                 uint8_t* out, qsizetype length);
 
 // 32 lowercase hex digits of the MD5 of `data`.
-QByteArray Md5Hex(const QByteArray& data);
+QByteArray Md5Hex(QByteArrayView data);
 
 // Every CR LF pair removed, as if the first pair were removed again and
 // again until none is left (a pair that a removal brings together goes too),
 // in one pass. `pump` runs now and then on long texts.
-QByteArray RemoveCrLfPairs(const QByteArray& text, const std::function<void()>& pump = {});
+QByteArray RemoveCrLfPairs(QByteArrayView text, const std::function<void()>& pump = {});
 
 // The identity mask of the masked families, from the 16-byte device identity.
 using IdMask = std::array<uint8_t, 16>;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <random>
 
 namespace {
@@ -130,6 +132,35 @@ TEST(FirmwareContainer, OnePassEqualsRepeatedRemoval)
         ASSERT_EQ(firmware::RemoveCrLfPairs(text), RepeatedRemoval(text)) << text.toHex().constData();
     }
     EXPECT_EQ(firmware::RemoveCrLfPairs("\r\r\n\nAB"), QByteArray("AB"));
+}
+
+// A part's text decodes as if its CR LF pairs were removed one after the
+// other and the rest read as hex: two digits or more, an even number, nothing
+// else. Texts of digits, line breaks and stray bytes, each part on its own.
+TEST(FirmwareContainer, PartTextsDecodeAsRemovalThenHex)
+{
+    std::mt19937 rng(99);
+    const char alphabet[] = {'\r', '\n', 'A', 'f', '0', '9', 'g', '\0', ' '};
+    int good = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray text;
+        const int n = static_cast<int>(rng() % 24);
+        // Mostly digits and breaks, now and then a stray byte.
+        for (int i = 0; i < n; ++i) text += alphabet[rng() % (round % 4 == 0 ? 9 : 6)];
+        const QByteArray digits = RepeatedRemoval(text);
+        const bool hex = digits.size() >= 2 && digits.size() % 2 == 0 &&
+                         std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+        const firmware::DecodedImage image = DecodePlaintext(ContainerPlaintext(text, HexLines(QByteArray("\x01"))));
+        if (hex) {
+            ++good;
+            ASSERT_EQ(image.error, QString()) << text.toHex().constData();
+            ASSERT_EQ(image.driver, QByteArray::fromHex(digits)) << text.toHex().constData();
+        } else {
+            ASSERT_EQ(image.error, QString("HtoD Error.")) << text.toHex().constData();
+            ASSERT_TRUE(image.driver.isEmpty() && image.firmware.isEmpty());
+        }
+    }
+    EXPECT_GT(good, 50);
 }
 
 TEST(FirmwareContainer, MaskCoversWholeBlocksOnly)

@@ -11,6 +11,10 @@
 //
 // Argument: 0 = the shipped side files; N = the same with a lang.ini that
 // also holds N full-size device sections.
+//
+// Beside the wall-time ratio, cpu_ratio compares the thread's own CPU time
+// of both: on a machine shared with other work a start waits for the CPU now
+// and then, which the wall time counts and the CPU time does not.
 
 #include "benchsupport.h"
 #include "langgen.h"
@@ -28,7 +32,16 @@
 
 #include <memory>
 
+#include <time.h>
+
 namespace {
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Handles events until the window is exposed and active; false when that
 // did not happen within five seconds.
@@ -105,17 +118,22 @@ void BM_StartupToShownWindow(benchmark::State& state)
     if (!shown) state.SkipWithError("the main window was not shown and activated");
 
     PairedTimes times;
+    PairedTimes cpu;
     for (auto _ : state) {
         const Stopwatch watch;
+        const double cpuStart = ThreadCpuSeconds();
         auto w = StartMainWindow(&shown);
         const double figure = watch.Seconds();
+        cpu.AddFigure(ThreadCpuSeconds() - cpuStart);
         w.reset();
         FreeDeferred();
 
         const Stopwatch base;
+        const double cpuBase = ThreadCpuSeconds();
         bool bareShown = false;
         auto bare = StartBareWindow(widgets, &bareShown);
         const double baseline = base.Seconds();
+        cpu.AddBaseline(ThreadCpuSeconds() - cpuBase);
         bare.reset();
         FreeDeferred();
         if (!shown || !bareShown) {
@@ -127,6 +145,7 @@ void BM_StartupToShownWindow(benchmark::State& state)
         state.SetIterationTime(figure);
     }
     times.Report(state);
+    state.counters["cpu_ratio"] = cpu.Baseline() > 0 ? cpu.Figure() / cpu.Baseline() : 0.0;
     state.counters["widgets"] = widgets;
     PollTimer::SetDrivenByCaller(false);
     SetProgramFolder(QString());

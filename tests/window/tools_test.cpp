@@ -4,6 +4,7 @@
 #include "windowfixture.h"
 
 #include "shell/widgets.h"
+#include "sim/simcontrol.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -145,19 +146,27 @@ TEST_F(ToolPages, RotorPageOffline)
 
 TEST_F(ToolPages, RotorPageConnected)
 {
-    UseShippedFiles();
-    Plug(QStringLiteral("esc-b"));
-    ASSERT_TRUE(ConnectDevice());
-    TfrmInterface& w = Window();
-    w.show();
-    QTest::mouseClick(w.ListBoxItem[4], Qt::LeftButton);
-    ASSERT_TRUE(w.tabLayout[11]->isVisible());
-    // Identity bytes 3 and 4 of "CV5-ID-..." are '-' and 'I': 0x2D49 = 11593 kilo-rpm.
-    EXPECT_EQ(w.m_maxKiloErpm, 11593);
-    EXPECT_EQ(w.lblHighRPM->text(), QStringLiteral("289800"));   // 11593 div 4 = 2898, x 1000 / 10
-    EXPECT_EQ(w.lblLowRPM->text(), QStringLiteral("115920"));
+    // Every simulated helicopter controller gives 512 thousand electrical rpm
+    // in bytes 3 and 4 of its identity: 512 div 4 = 128, x 1000 / 10 = 12800.
+    for (const char* personality : {"esc-b", "card-corvelle-a", "box-switch-b"}) {
+        SCOPED_TRACE(personality);
+        window.reset();
+        sim::Reset();
+        UseShippedFiles();
+        Plug(QString::fromLatin1(personality));
+        ASSERT_TRUE(ConnectDevice());
+        TfrmInterface& w = Window();
+        w.show();
+        QTest::mouseClick(w.ListBoxItem[4], Qt::LeftButton);
+        ASSERT_TRUE(w.tabLayout[11]->isVisible());
+        EXPECT_EQ(w.m_maxKiloErpm, 512);
+        EXPECT_EQ(w.lblHighRPM->text(), QStringLiteral("12800"));
+        EXPECT_EQ(w.lblLowRPM->text(), QStringLiteral("5120"));
+        EXPECT_EQ(w.lblRightRPM->text(), QStringLiteral("<-- 5120"));
+    }
 
     // A device whose identity holds no maximum: no percentage.
+    TfrmInterface& w = Window();
     w.m_idbuf.fill(0);
     w.ListBoxItemClick(w.ListBoxItem[4]);
     EXPECT_EQ(w.m_maxHeadRpm, 0);

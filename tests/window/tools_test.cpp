@@ -92,6 +92,55 @@ TEST_F(ToolPages, CalculatorComputesWhenShownAndFollowsTheKeys)
     EXPECT_EQ(Box(w, 7), QStringLiteral("3.8V"));
 }
 
+TEST_F(ToolPages, BatteryTypesAreChosenWithTheKeyboard)
+{
+    UseShippedFiles({QStringLiteral("lang.ini")});
+    TfrmInterface& w = Window();
+    w.show();
+    Activate();
+    w.ListBoxItemClick(w.ListBoxItem[10]);
+    auto* battery = static_cast<QComboBox*>(w.calcTextBox[8]);
+    battery->setFocus();
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(battery, k, m); };
+    using Chosen = std::tuple<int, std::string, std::string>;
+    const auto chosen = [&] { return Chosen(battery->currentIndex(), Box(w, 8).toStdString(), Box(w, 11).toStdString()); };
+    ASSERT_EQ(battery->currentIndex(), 0);
+
+    // Arrows walk the list; each choice shows its cell voltage and recomputes
+    // the pack (12 cells).
+    key(Qt::Key_Down);
+    EXPECT_EQ(chosen(), Chosen(1, "3.3V", "39.6V"));
+    key(Qt::Key_Down);
+    EXPECT_EQ(chosen(), Chosen(2, "1.2V", "14.4V"));
+    // Digits type nothing into an entry other than "Other".
+    key(Qt::Key_5);
+    EXPECT_EQ(chosen(), Chosen(2, "1.2V", "14.4V"));
+    key(Qt::Key_Up);
+    EXPECT_EQ(chosen(), Chosen(1, "3.3V", "39.6V"));
+
+    // F4 and Alt+Down open the list; the list's own keys choose in it.
+    for (const auto& [open, modifiers] : {std::pair{Qt::Key_F4, Qt::KeyboardModifiers{}},
+                                          std::pair{Qt::Key_Down, Qt::KeyboardModifiers{Qt::AltModifier}}}) {
+        key(open, modifiers);
+        QAbstractItemView* list = battery->view();
+        ASSERT_TRUE(list->isVisible());
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_FALSE(list->isVisible());
+        battery->setFocus();
+    }
+    EXPECT_EQ(chosen(), Chosen(3, "1.2V", "14.4V"));
+
+    // "Other" by the keyboard as well; there digits and the point type a
+    // voltage, and an arrow still leaves it.
+    key(Qt::Key_Down);
+    EXPECT_EQ(chosen(), Chosen(4, "0V", "0.0V"));
+    for (Qt::Key k : {Qt::Key_4, Qt::Key_Period, Qt::Key_2}) key(k);
+    EXPECT_EQ(chosen(), Chosen(4, "4.2V", "50.4V"));
+    key(Qt::Key_Up);
+    EXPECT_EQ(chosen(), Chosen(3, "1.2V", "14.4V"));
+}
+
 TEST_F(ToolPages, RotorPageOffline)
 {
     UseShippedFiles({QStringLiteral("lang.ini")});

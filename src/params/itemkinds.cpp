@@ -2,6 +2,9 @@
 
 #include "shell/utils.h"
 
+#include <QLocale>
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 
@@ -102,6 +105,17 @@ std::optional<int> UnitEntryValue(const QString& entry, const QString& unit)
     }
     int v = 0;
     if (!ParseDecimalInt(number, &v)) return std::nullopt;
+    return v;
+}
+
+std::optional<double> LeadingNumber(const QString& entry)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+))"));
+    const QRegularExpressionMatch m = re.match(entry);
+    if (!m.hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(m.captured(1), &ok);
+    if (!ok) return std::nullopt;
     return v;
 }
 

@@ -122,7 +122,7 @@ std::optional<double> LeadingNumber(const QString& entry)
 int TrackBarDeviceValue(double position)
 {
     // Halves to even, as every rounding of the program.
-    return static_cast<int>(std::nearbyint(position));
+    return TruncToInt(std::nearbyint(position));
 }
 
 QString TrackBarLabel(double position) { return FormatFixed(TrackBarDeviceValue(position), 0); }

@@ -294,6 +294,9 @@ TEST(PagePlan, TrackBars)
         {"0|5|10(*)", "0", "0", 0, 10, 5, 2, "2"},          // the marker's index is the value
         {"7", "0", "0", 7, 7, 1, 7, "7"},
         {"", "5", "50", 5, 50, 1, 5, "5"},
+        // Beyond the int range (the loader refuses such definitions): held, not overflowed.
+        {"", "3000000000", "255", 3e9, 255, 1, 3e9, "2147483647"},
+        {"", "-1e10", "1", -1e10, 1, 1, -1e10, "-2147483648"},
     };
     for (const Case& c : cases) {
         PageRig r;

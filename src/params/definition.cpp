@@ -54,12 +54,14 @@ QString ItemKey(const ITEM& it, int k)
     return QStringLiteral("item%1 (%2)").arg(k + 1).arg(it.ename);
 }
 
-// The lists of both languages that can be expanded (the page builder skips the others).
+// The lists of both languages that can be expanded (the page builder skips
+// the others); numeric lists are often the same text in both.
 QList<QStringList> ItemLists(const ITEM& it)
 {
     QList<QStringList> lists;
-    for (const QString* list : {&it.evalue, &it.cvalue})
-        if (std::optional<QStringList> v = ExpandItemValues(*list)) lists << *v;
+    if (std::optional<QStringList> v = ExpandItemValues(it.evalue)) lists << *v;
+    if (it.cvalue != it.evalue)
+        if (std::optional<QStringList> v = ExpandItemValues(it.cvalue)) lists << *v;
     return lists;
 }
 

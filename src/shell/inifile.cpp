@@ -311,8 +311,11 @@ QStringList IniFile::Sections() const
 QStringList IniFile::Keys(const QString& section) const
 {
     QStringList keys;
-    if (const Section* s = FindSection(section))
-        for (const Entry& e : s->entries) keys << e.key;
+    const Section* s = FindSection(section);
+    if (!s) return keys;
+    const auto at = static_cast<uint32_t>(s - m_sections.data());
+    for (const Entry& e : m_entries)
+        if (e.section == at) keys << View(e.key).toString();
     return keys;
 }
 

@@ -88,6 +88,11 @@ void ExpectSameAsPlainRules(const IniFile& ini, const QByteArray& bytes, bool ig
     for (const PlainIni::Section& s : plain.sections) names << s.name;
     if (ini.Sections() != names) std::abort();
     const QString missing = QStringLiteral("\x01missing");
+    for (const PlainIni::Section& s : plain.sections) {
+        QStringList keys;
+        for (const auto& entry : s.entries) keys << entry.first;
+        if (ini.Keys(s.name) != keys) std::abort();
+    }
     for (const PlainIni::Section& s : plain.sections)
         for (const auto& [k, v] : s.entries) {
             // Asked in other letters where the letters fold plainly.

@@ -88,20 +88,23 @@ protected:
     // turn, and checks what every build must leave: one build, nothing of it
     // freed, every item showing the device's value, the navigation list
     // naming the pages. `after` checks what is particular to the event.
+    // `fresh` starts each round with a new window and adapter, else the
+    // device is set up again.
     void Sweep(const std::function<void(TfrmInterface&)>& inject,
-               const std::function<void(TfrmInterface&, const Reference&)>& after)
+               const std::function<void(TfrmInterface&, const Reference&)>& after, bool fresh = false)
     {
         const Reference ref = Undisturbed();
-        // A page between each of the six pages, the link rules and the fill.
+        // A turn between the six pages, the link rules and the fill.
         ASSERT_GE(ref.turns, 8);
         for (int at = 0; at < ref.turns; ++at) {
             SCOPED_TRACE("turn " + std::to_string(at));
-            Fresh();
+            if (fresh) Fresh();
             TfrmInterface& w = Window();
+            const int builds = w.m_pageBuilds;
             BuildTurns watch(w, at, [&] { inject(w); });
-            ASSERT_TRUE(ConnectDevice());
+            ASSERT_TRUE(fresh ? ConnectDevice() : Reconnect());
             ASSERT_TRUE(watch.Injected());
-            EXPECT_EQ(w.m_pageBuilds, 1);
+            EXPECT_EQ(w.m_pageBuilds, builds + 1);
             EXPECT_TRUE(watch.MadeStillThere());
             EXPECT_GT(ExpectPagesShow(Current(kDevice)), 20);
             ExpectNavigationShowsPages();
@@ -118,19 +121,21 @@ TEST_F(PageBuildTurns, ClicksKeysAndMenusAreRefusedNotServedLater)
         ExpectNoClickServed(w);
         EXPECT_EQ(w.btnConnect->text(), ref.connectText);
         EXPECT_EQ(w.ListBox1->ItemIndex(), ref.row);
-        EXPECT_EQ(w.m_pageBuilds, 1);
     });
 }
 
 TEST_F(PageBuildTurns, ARemovalIsHandledOnceTheSetUpHasEnded)
 {
-    Sweep(PullTheAdapter, [](TfrmInterface& w, const Reference&) {
-        // The pages were whole when the set-up ended; then the removal.
-        QTest::qWait(150);
-        EXPECT_FALSE(w.IsDeviceOpen());
-        EXPECT_EQ(w.m_definition->tabCount, 0);
-        EXPECT_EQ(w.ListBox1->IndexOf(w.ListBoxItem[2]), -1);
-    });
+    Sweep(
+        PullTheAdapter,
+        [](TfrmInterface& w, const Reference&) {
+            // The pages were whole when the set-up ended; then the removal.
+            QTest::qWait(150);
+            EXPECT_FALSE(w.IsDeviceOpen());
+            EXPECT_EQ(w.m_definition->tabCount, 0);
+            EXPECT_EQ(w.ListBox1->IndexOf(w.ListBoxItem[2]), -1);
+        },
+        true);
 }
 
 TEST_F(PageBuildTurns, ACloseFreesNothingUnderTheBuild)

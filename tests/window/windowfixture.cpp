@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 QString ShippedResources() { return QStringLiteral(ESCDESK_RESOURCES); }
 
@@ -38,6 +39,22 @@ WindowFixture::~WindowFixture()
     sim::Reset();
     PollTimer::SetDrivenByCaller(false);
     SetProgramFolder(QString());
+}
+
+void WindowFixture::ClickMenu(QMenu* menu, QAction* item)
+{
+    menu->popup(Window().mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QRect r = menu->actionGeometry(item);
+    ASSERT_TRUE(r.isValid()) << item->objectName().toStdString() << " is not in the menu";
+    QTest::mouseClick(menu, Qt::LeftButton, {}, r.center());
+    // A disabled item leaves the menu open, as it does for a user.
+    if (menu->isVisible()) menu->hide();
+    // As on a desktop, the window is active again once its menu has closed.
+    if (Window().isVisible()) {
+        Window().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&Window()));
+    }
 }
 
 void WindowFixture::UseShippedFiles(const QStringList& names)

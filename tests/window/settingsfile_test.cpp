@@ -662,9 +662,9 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"Basic file with a key missing, into Advanced pages", "esc-b", Damage::Edited, DropEntry("2"),
                kNotImported + "it has no value for \"%1\" (2).", {1}, 0, 0},
         Damage{"Chinese: a key missing", "card-road-a", Damage::Edited, DropEntry("12"),
-               kNotImportedChs + QString::fromUtf8("缺少 “%1”（12） 的值。"), {11}, 1},
+               kNotImportedChs + QString::fromUtf8("缺少“%1”（12）的值。"), {11}, 1},
         Damage{"Chinese: a value out of range", "card-road-a", Damage::Edited, SetEntry("15", "105.0"),
-               kNotImportedChs + QString::fromUtf8("“%1”（15） 的值 105.0 不可用（范围 0 至 100，步长 5）。"), {14}, 1},
+               kNotImportedChs + QString::fromUtf8("“%1”（15）的值 105.0 不可用（范围 0 至 100，步长 5）。"), {14}, 1},
         Damage{"Chinese: a FIFO", "card-road-a", Damage::Fifo, {},
                kNotImportedChs + QString::fromUtf8("“damaged.txt”不是普通文件。"), {}, 1}),
     [](const auto& c) {

@@ -347,6 +347,36 @@ TEST_F(SettingsFileTest, OfflineExportImportsIntoTheSameModelOnly)
     EXPECT_EQ(Differences(PageState(), other), "");
 }
 
+// An export is never larger than an import reads: a definition with lists
+// of thousands of entries is refused with a message, and no file is written.
+TEST_F(SettingsFileTest, AnExportLargerThanAnImportReadsIsNotWritten)
+{
+    UseShippedFilesIn(0);
+    EditLangIni([](QByteArray& text) {
+        for (const char* list : {"item2_evalue=Auto(*)|2S|3S|4S", "item4_evalue=Reduce Power(*)|Cut Off",
+                                 "item9_evalue=25%|50%(*)|75%|100%", "item10_evalue=1|2|3|4|5(*)|6|7|8|9",
+                                 "item17_evalue=Same as Drag(*)|0%|10%|20%|30%|40%",
+                                 "item18_evalue=0.5kHz|1kHz|2kHz(*)|4kHz|8kHz"}) {
+            const QByteArray line(list);
+            ASSERT_TRUE(text.contains(line)) << list;
+            text.replace(line, line.left(line.indexOf('=') + 1) + "0-9999/1");
+        }
+    });
+    Activate();
+    TfrmInterface& w = Window();
+    for (QAction* a : w.Version1->actions())
+        if (a->text().startsWith(QStringLiteral("ROAD_ESC"))) w.VersionClick(a);
+    ASSERT_EQ(w.m_escInfo.model, QByteArray("ROAD_ESC"));
+    ui.shown.clear();
+    Export(Path(QStringLiteral("huge.txt")));
+    const QStringList boxes = ui.Texts(QStringLiteral("modal"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("The settings file was not written: it would take ")) &&
+                boxes[0].endsWith(QStringLiteral(" KB, more than an import reads (1024 KB).")))
+        << boxes[0].toStdString();
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("huge.txt"))));
+}
+
 TEST_F(SettingsFileTest, NoDialogWhileTheDeviceIsBusyOrNoPagesExist)
 {
     UseShippedFilesIn(0);

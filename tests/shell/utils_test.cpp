@@ -203,7 +203,9 @@ TEST(DefinitionDecimals, GroupSeparatorsAreNoPartOfANumber)
     for (const QString& text : {grouped, groupedWithDecimals, QStringLiteral("1,500.5"), QStringLiteral("12,345,678")}) {
         for (auto* parse : {&ParseDecimal, &ParseDefinitionDecimal}) {
             double v = 0;
-            if (parse(text, &v)) EXPECT_LT(v, 100) << text.toStdString();
+            if (parse(text, &v)) {
+                EXPECT_LT(v, 100) << text.toStdString();
+            }
         }
     }
     double v = 0;

@@ -188,6 +188,9 @@ void QueueLocked(const QByteArray& report, uint64_t due, int handleId, int seria
     auto pos = std::upper_bound(q.begin(), q.end(), due,
                                 [](uint64_t d, const InFlight& f) { return d < f.due; });
     q.insert(pos, InFlight{due, handleId, serial, report, channel});
+    // A read waiting on another thread works out its wake-up time anew.
+    ++State().answersQueued;
+    if (State().readersWaiting.load() > 0) GetClock().Wake();
 }
 
 void LogLocked(Direction direction, const QByteArray& report, uint64_t time, int channel)

@@ -219,6 +219,7 @@ int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* dev, unsigned char*
         dev->error = L"No buffer";
         return -1;
     }
+    SimState& s = State();
     const uint64_t start = NowMs();
     const uint64_t deadline = start + static_cast<uint64_t>(std::max(milliseconds, 0));
     for (;;) {
@@ -237,13 +238,17 @@ int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* dev, unsigned char*
         // Wait for the next answer when it is due within the time-out;
         // otherwise the whole time-out passes without one.
         const std::optional<uint64_t> next = NextDueLocked(dev->id);
-        uint64_t wait = 0;
-        if (next && (milliseconds < 0 || *next <= deadline)) wait = *next > now ? *next - now : 0;
+        uint64_t wakeAt = deadline;
+        if (next && (milliseconds < 0 || *next <= deadline)) wakeAt = std::max(*next, now);
         else if (milliseconds < 0) return 0;   // nothing on its way: a blocking read would never end
-        else wait = deadline - now;
+        // One wait up to the answer's arrival (or the deadline); an answer
+        // another thread puts in flight meanwhile wakes it early.
+        const uint64_t queued = s.answersQueued.load();
+        ++s.readersWaiting;
         lock.unlock();
-        GetClock().Sleep(static_cast<uint32_t>(wait));
+        GetClock().SleepUntil(wakeAt, [&s, queued] { return s.answersQueued.load() != queued; });
         lock.lock();
+        --s.readersWaiting;
         if (!IsOpenLocked(dev)) return -1;
     }
 }

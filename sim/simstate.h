@@ -67,6 +67,8 @@ struct SimState {
     uint32_t latency = 1;
     std::vector<WireReport> log;
     std::vector<InFlight> inFlight;                   // ordered by due time
+    std::atomic<uint64_t> answersQueued{0};           // counts the answers put in flight
+    std::atomic<int> readersWaiting{0};               // reads waiting for an answer to arrive
     int unplugAfterWrites = -1;
     int stalledWrites = 0;                            // host reports still to be held up
     uint32_t stallMs = 0;

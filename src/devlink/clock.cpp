@@ -35,6 +35,19 @@ void SteadyClock::Sleep(uint32_t ms)
     std::this_thread::sleep_for(milliseconds(ms));
 }
 
+void SteadyClock::SleepUntil(uint64_t untilMs, const std::function<bool()>& wake)
+{
+    // NowMs() counts whole milliseconds of the steady clock, so it reads
+    // untilMs from this very time point on.
+    const std::chrono::steady_clock::time_point until{milliseconds(untilMs)};
+    if (!wake) {
+        std::this_thread::sleep_until(until);
+        return;
+    }
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_until(lock, until, wake);
+}
+
 bool SteadyClock::WaitFor(uint32_t ms, const std::function<bool()>& done)
 {
     std::unique_lock lock(m_mutex);
@@ -65,6 +78,13 @@ void VirtualClock::Advance(uint64_t ms)
     std::lock_guard lock(m_mutex);
     m_now += ms;
     if (!m_blocked.empty()) m_changed.notify_all();
+}
+
+void VirtualClock::SleepUntil(uint64_t untilMs, const std::function<bool()>& wake)
+{
+    if (wake && wake()) return;
+    const uint64_t now = m_now.load();
+    if (untilMs > now) Advance(untilMs - now);
 }
 
 bool VirtualClock::WaitFor(uint32_t ms, const std::function<bool()>& done)

@@ -85,6 +85,7 @@ bool DeviceLink::OpenSelectedDevice()
 {
     CloseDevice();
     m_hidDevice = hidport::OpenPath(m_devicePath);
+    ++m_deviceGeneration;
     if (!m_hidDevice) {
         m_inputReportLength = 0;
         m_outputReportLength = 0;
@@ -98,6 +99,7 @@ void DeviceLink::CloseDevice()
     if (!m_hidDevice) return;
     hidport::Close(m_hidDevice);
     m_hidDevice = nullptr;
+    ++m_deviceGeneration;
 }
 
 void DeviceLink::ResetHidLibrary()
@@ -136,6 +138,29 @@ void DeviceLink::RecoverFromReadFailure()
 
 // ---- reports -----------------------------------------------------------------
 
+int DeviceLink::WriteReport(const uint8_t* report, int length, int timeoutMs)
+{
+    hid_device_* const device = m_hidDevice;
+    const uint32_t generation = m_deviceGeneration;
+    return hidport::WriteTo(device, report, static_cast<size_t>(std::max(length, 0)), timeoutMs,
+                            [this, generation] {
+                                PumpMessages();
+                                return m_deviceGeneration == generation;
+                            });
+}
+
+int DeviceLink::ReadReport(uint8_t* report, int length, uint32_t timeoutMs)
+{
+    hid_device_* const device = m_hidDevice;
+    const uint32_t generation = m_deviceGeneration;
+    return hidport::ReadTimeout(device, report, static_cast<size_t>(std::max(length, 0)),
+                                static_cast<int>(std::min<uint32_t>(timeoutMs, 0x7FFFFFFF)),
+                                [this, generation] {
+                                    PumpMessages();
+                                    return m_deviceGeneration == generation;
+                                });
+}
+
 bool DeviceLink::DeviceWrite(const uint8_t* data, int length, int timeoutMs)
 {
     if (!m_hidDevice) return false;
@@ -152,7 +177,7 @@ bool DeviceLink::DeviceWrite(const uint8_t* data, int length, int timeoutMs)
     if (length > 0) std::memcpy(report + 1, data, static_cast<size_t>(length));
     const int reportLength = std::min<int>(m_outputReportLength, ReportSize);
     if (reportLength <= 0) return false;
-    return hidport::WriteTo(m_hidDevice, report, static_cast<size_t>(reportLength), timeoutMs) > 0;
+    return WriteReport(report, reportLength, timeoutMs) > 0;
 }
 
 bool DeviceLink::DeviceRead(uint8_t* out, int capacity, int* lengthOut, uint32_t timeoutMs)
@@ -165,8 +190,7 @@ bool DeviceLink::DeviceRead(uint8_t* out, int capacity, int* lengthOut, uint32_t
         PumpMessages();
         if (!m_hidDevice) return false;   // a handler run by the pump closed it
         std::memset(report, 0, sizeof report);
-        const int got = hidport::ReadTimeout(m_hidDevice, report, static_cast<size_t>(readLength),
-                                             static_cast<int>(std::min<uint32_t>(timeoutMs, 0x7FFFFFFF)));
+        const int got = ReadReport(report, readLength, timeoutMs);
         if (got < 0) {
             RecoverFromReadFailure();
             return false;
@@ -193,12 +217,13 @@ bool DeviceLink::DeviceRead(uint8_t* out, int capacity, int* lengthOut, uint32_t
 
 void DeviceLink::Delay(uint32_t ms)
 {
+    Clock& clock = GetClock();
     const uint32_t start = TickCount();
     for (;;) {
         PumpMessages();
         const uint32_t elapsed = TickCount() - start;
         if (elapsed >= ms) return;
-        // Short slices keep the window answering during long waits.
-        GetClock().Sleep(std::min<uint32_t>(ms - elapsed, 10));
+        // One deadline wait a slice: the window answers during long waits.
+        clock.SleepUntil(clock.NowMs() + std::min(ms - elapsed, WaitSliceMs), nullptr);
     }
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -77,20 +78,37 @@ std::shared_ptr<Writer> WriterOf(hid_device* device, bool create)
     return w;
 }
 
-// Waits on the program's clock until the writer is free; false when it is
-// still busy after ms.
-bool WaitUntilFree(Writer& w, uint32_t ms)
+// Waits on the program's clock, slice by slice, until `done` holds; between
+// the slices `between` serves the caller's events. False when ms passed
+// first, or when `between` says the device is gone.
+bool WaitSliced(uint32_t ms, const std::function<bool()>& done, const hidport::BetweenSlices& between)
 {
-    return !w.busy.load() || GetClock().WaitFor(ms, [&w] { return !w.busy.load(); });
+    Clock& clock = GetClock();
+    const uint64_t end = clock.NowMs() + ms;
+    for (;;) {
+        if (done()) return true;
+        const uint64_t now = clock.NowMs();
+        if (now >= end) return false;
+        if (clock.WaitFor(static_cast<uint32_t>(std::min<uint64_t>(end - now, WaitSliceMs)), done)) return true;
+        if (clock.NowMs() >= end) return false;
+        if (between && !between()) return false;
+    }
 }
 
-int hid_write_to(hid_device* device, const unsigned char* data, size_t length, int milliseconds)
+// Waits until the writer is free; false when it is still busy after ms.
+bool WaitUntilFree(Writer& w, uint32_t ms, const hidport::BetweenSlices& between)
+{
+    return WaitSliced(ms, [&w] { return !w.busy.load(); }, between);
+}
+
+int hid_write_to(hid_device* device, const unsigned char* data, size_t length, int milliseconds,
+                 const hidport::BetweenSlices& between)
 {
     const std::shared_ptr<Writer> w = WriterOf(device, true);
     const uint32_t timeout = static_cast<uint32_t>(std::max(milliseconds, 0));
     const uint64_t start = GetClock().NowMs();
     // A report that is still on its way holds the device.
-    if (!WaitUntilFree(*w, timeout)) return 0;
+    if (!WaitUntilFree(*w, timeout, between)) return 0;
     {
         std::lock_guard lock(w->mutex);
         w->report.assign(data, data + length);
@@ -98,8 +116,25 @@ int hid_write_to(hid_device* device, const unsigned char* data, size_t length, i
     }
     w->work.notify_one();
     const uint64_t spent = GetClock().NowMs() - start;
-    if (!WaitUntilFree(*w, spent >= timeout ? 0 : static_cast<uint32_t>(timeout - spent))) return 0;
+    if (!WaitUntilFree(*w, spent >= timeout ? 0 : static_cast<uint32_t>(timeout - spent), between)) return 0;
     return w->result.load();
+}
+
+// One hid_read_timeout of up to ms, made of reads of one slice each with
+// `between` run after each empty one, so the read ends when it would have.
+int ReadSliced(hid_device* device, unsigned char* data, size_t length, uint32_t ms,
+               const hidport::BetweenSlices& between)
+{
+    if (ms == 0) return hid_read_timeout(device, data, length, 0);
+    Clock& clock = GetClock();
+    const uint64_t end = clock.NowMs() + ms;
+    for (;;) {
+        const uint64_t now = clock.NowMs();
+        const uint32_t slice = static_cast<uint32_t>(std::min<uint64_t>(end > now ? end - now : 0, WaitSliceMs));
+        const int got = hid_read_timeout(device, data, length, static_cast<int>(slice));
+        if (got != 0 || clock.NowMs() >= end) return got;
+        if (between && !between()) return 0;
+    }
 }
 
 void CloseWithWriter(hid_device* device)
@@ -174,18 +209,19 @@ void Close(hid_device_* device)
     if (device) CloseWithWriter(device);
 }
 
-int WriteTo(hid_device_* device, const uint8_t* data, size_t length, int timeoutMs)
+int WriteTo(hid_device_* device, const uint8_t* data, size_t length, int timeoutMs, const BetweenSlices& between)
 {
-    return device ? hid_write_to(device, data, length, timeoutMs) : -1;
+    return device ? hid_write_to(device, data, length, timeoutMs, between) : -1;
 }
 
-int ReadTimeout(hid_device_* device, uint8_t* data, size_t length, int timeoutMs)
+int ReadTimeout(hid_device_* device, uint8_t* data, size_t length, int timeoutMs, const BetweenSlices& between)
 {
     if (!device) return -1;
+    const uint32_t timeout = static_cast<uint32_t>(std::max(timeoutMs, 0));
     // While a write that timed out still holds the device, nothing is read.
     if (const std::shared_ptr<Writer> w = WriterOf(device, false))
-        if (!WaitUntilFree(*w, static_cast<uint32_t>(std::max(timeoutMs, 0)))) return 0;
-    return hid_read_timeout(device, data, length, timeoutMs);
+        if (!WaitUntilFree(*w, timeout, between)) return 0;
+    return ReadSliced(device, data, length, timeout, between);
 }
 
 QString LastError(hid_device_* device)

@@ -30,16 +30,20 @@ uint64_t SteadyClock::NowMs()
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+uint64_t SteadyClock::NowUs()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 void SteadyClock::Sleep(uint32_t ms)
 {
     std::this_thread::sleep_for(milliseconds(ms));
 }
 
-void SteadyClock::SleepUntil(uint64_t untilMs, const std::function<bool()>& wake)
+void SteadyClock::SleepUntilUs(uint64_t untilUs, const std::function<bool()>& wake)
 {
-    // NowMs() counts whole milliseconds of the steady clock, so it reads
-    // untilMs from this very time point on.
-    const std::chrono::steady_clock::time_point until{milliseconds(untilMs)};
+    const std::chrono::steady_clock::time_point until{std::chrono::microseconds(untilUs)};
     if (!wake) {
         std::this_thread::sleep_until(until);
         return;
@@ -80,9 +84,10 @@ void VirtualClock::Advance(uint64_t ms)
     if (!m_blocked.empty()) m_changed.notify_all();
 }
 
-void VirtualClock::SleepUntil(uint64_t untilMs, const std::function<bool()>& wake)
+void VirtualClock::SleepUntilUs(uint64_t untilUs, const std::function<bool()>& wake)
 {
     if (wake && wake()) return;
+    const uint64_t untilMs = (untilUs + 999) / 1000;
     const uint64_t now = m_now.load();
     if (untilMs > now) Advance(untilMs - now);
 }

@@ -224,6 +224,6 @@ void DeviceLink::Delay(uint32_t ms)
         const uint32_t elapsed = TickCount() - start;
         if (elapsed >= ms) return;
         // One deadline wait a slice: the window answers during long waits.
-        clock.SleepUntil(clock.NowMs() + std::min(ms - elapsed, WaitSliceMs), nullptr);
+        clock.SleepUntilUs((clock.NowMs() + std::min(ms - elapsed, WaitSliceMs)) * 1000, nullptr);
     }
 }

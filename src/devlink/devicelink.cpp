@@ -138,27 +138,41 @@ void DeviceLink::RecoverFromReadFailure()
 
 // ---- reports -----------------------------------------------------------------
 
+void DeviceLink::ServeEvents()
+{
+    PumpMessages();
+    m_servedAtMs = GetClock().NowMs();
+}
+
+template <typename Transfer>
+int DeviceLink::Paced(Transfer transfer)
+{
+    const uint32_t generation = m_deviceGeneration;
+    hidport::EventPacing pacing{[this, generation] {
+                                    PumpMessages();
+                                    return m_deviceGeneration == generation;
+                                },
+                                m_servedAtMs};
+    const int result = transfer(&pacing);
+    m_servedAtMs = pacing.servedAtMs;
+    return result;
+}
+
 int DeviceLink::WriteReport(const uint8_t* report, int length, int timeoutMs)
 {
     hid_device_* const device = m_hidDevice;
-    const uint32_t generation = m_deviceGeneration;
-    return hidport::WriteTo(device, report, static_cast<size_t>(std::max(length, 0)), timeoutMs,
-                            [this, generation] {
-                                PumpMessages();
-                                return m_deviceGeneration == generation;
-                            });
+    return Paced([&](hidport::EventPacing* pacing) {
+        return hidport::WriteTo(device, report, static_cast<size_t>(std::max(length, 0)), timeoutMs, pacing);
+    });
 }
 
 int DeviceLink::ReadReport(uint8_t* report, int length, uint32_t timeoutMs)
 {
     hid_device_* const device = m_hidDevice;
-    const uint32_t generation = m_deviceGeneration;
-    return hidport::ReadTimeout(device, report, static_cast<size_t>(std::max(length, 0)),
-                                static_cast<int>(std::min<uint32_t>(timeoutMs, 0x7FFFFFFF)),
-                                [this, generation] {
-                                    PumpMessages();
-                                    return m_deviceGeneration == generation;
-                                });
+    return Paced([&](hidport::EventPacing* pacing) {
+        return hidport::ReadTimeout(device, report, static_cast<size_t>(std::max(length, 0)),
+                                    static_cast<int>(std::min<uint32_t>(timeoutMs, 0x7FFFFFFF)), pacing);
+    });
 }
 
 bool DeviceLink::DeviceWrite(const uint8_t* data, int length, int timeoutMs)
@@ -187,7 +201,7 @@ bool DeviceLink::DeviceRead(uint8_t* out, int capacity, int* lengthOut, uint32_t
     const int readLength = std::clamp<int>(m_inputReportLength, 0, ReportSize);
     uint8_t report[ReportSize];
     while (static_cast<uint32_t>(TickCount() - start) <= timeoutMs) {
-        PumpMessages();
+        ServeEvents();
         if (!m_hidDevice) return false;   // a handler run by the pump closed it
         std::memset(report, 0, sizeof report);
         const int got = ReadReport(report, readLength, timeoutMs);
@@ -220,7 +234,7 @@ void DeviceLink::Delay(uint32_t ms)
     Clock& clock = GetClock();
     const uint32_t start = TickCount();
     for (;;) {
-        PumpMessages();
+        ServeEvents();
         const uint32_t elapsed = TickCount() - start;
         if (elapsed >= ms) return;
         // One deadline wait a slice: the window answers during long waits.

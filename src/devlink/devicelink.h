@@ -250,11 +250,15 @@ private:
     // Counts every open and close, so that a wait can tell that a handler it
     // ran closed the device under it (or closed and opened it again).
     uint32_t m_deviceGeneration = 0;
+    // When the waits last served the window's events (clock milliseconds).
+    uint64_t m_servedAtMs = 0;
+    void ServeEvents();
     // One report to or from the open device through hidport, serving the
-    // window's events between the slices of the wait; a device closed by
+    // window's events at least every slice of the wait; a device closed by
     // one of them ends the wait as a time-out.
     int WriteReport(const uint8_t* report, int length, int timeoutMs);
     int ReadReport(uint8_t* report, int length, uint32_t timeoutMs);
+    template <typename Transfer> int Paced(Transfer transfer);
     struct Answer;
     int FlashImageBLoop(const uint8_t* image, int waitMs, int length);
     QString ProgramImageA(const QByteArray& driver, const QByteArray& firmware);

@@ -78,37 +78,60 @@ std::shared_ptr<Writer> WriterOf(hid_device* device, bool create)
     return w;
 }
 
-// Waits on the program's clock, slice by slice, until `done` holds; between
-// the slices `between` serves the caller's events. False when ms passed
-// first, or when `between` says the device is gone.
-bool WaitSliced(uint32_t ms, const std::function<bool()>& done, const hidport::BetweenSlices& between)
+// The slices of one call's waits: each ends at the latest WaitSliceMs after
+// the events were last served, which they are before the next slice.
+class Slices {
+public:
+    explicit Slices(hidport::EventPacing* pacing) : m_pacing(pacing ? pacing : &m_own)
+    {
+        if (!pacing) m_own.servedAtMs = GetClock().NowMs();
+    }
+    // The end of the next slice of a wait that ends at `end` (not reached
+    // yet); false when serving the events found the device gone.
+    bool Next(uint64_t end, uint64_t* sliceEnd)
+    {
+        const uint64_t now = GetClock().NowMs();
+        if (now >= m_pacing->servedAtMs + WaitSliceMs) {
+            m_pacing->servedAtMs = now;
+            if (m_pacing->serve && !m_pacing->serve()) return false;
+        }
+        *sliceEnd = std::min(end, m_pacing->servedAtMs + WaitSliceMs);
+        return true;
+    }
+
+private:
+    hidport::EventPacing* m_pacing;
+    hidport::EventPacing m_own;
+};
+
+// Waits on the program's clock, slice by slice, until `done` holds. False
+// when ms passed first, or when serving the events found the device gone.
+bool WaitSliced(uint32_t ms, const std::function<bool()>& done, Slices& slices)
 {
     Clock& clock = GetClock();
     const uint64_t end = clock.NowMs() + ms;
     for (;;) {
         if (done()) return true;
         const uint64_t now = clock.NowMs();
-        if (now >= end) return false;
-        if (clock.WaitFor(static_cast<uint32_t>(std::min<uint64_t>(end - now, WaitSliceMs)), done)) return true;
-        if (clock.NowMs() >= end) return false;
-        if (between && !between()) return false;
+        uint64_t sliceEnd = 0;
+        if (now >= end || !slices.Next(end, &sliceEnd)) return false;
+        if (clock.WaitFor(static_cast<uint32_t>(sliceEnd - std::min(sliceEnd, clock.NowMs())), done)) return true;
     }
 }
 
 // Waits until the writer is free; false when it is still busy after ms.
-bool WaitUntilFree(Writer& w, uint32_t ms, const hidport::BetweenSlices& between)
+bool WaitUntilFree(Writer& w, uint32_t ms, Slices& slices)
 {
-    return WaitSliced(ms, [&w] { return !w.busy.load(); }, between);
+    return WaitSliced(ms, [&w] { return !w.busy.load(); }, slices);
 }
 
-int hid_write_to(hid_device* device, const unsigned char* data, size_t length, int milliseconds,
-                 const hidport::BetweenSlices& between)
+int hid_write_to(hid_device* device, const unsigned char* data, size_t length, int milliseconds, Slices& slices)
 {
     const std::shared_ptr<Writer> w = WriterOf(device, true);
     const uint32_t timeout = static_cast<uint32_t>(std::max(milliseconds, 0));
     const uint64_t start = GetClock().NowMs();
     // A report that is still on its way holds the device.
-    if (!WaitUntilFree(*w, timeout, between)) return 0;
+    if (!WaitUntilFree(*w, timeout, slices)) return 0;
     {
         std::lock_guard lock(w->mutex);
         w->report.assign(data, data + length);
@@ -116,24 +139,23 @@ int hid_write_to(hid_device* device, const unsigned char* data, size_t length, i
     }
     w->work.notify_one();
     const uint64_t spent = GetClock().NowMs() - start;
-    if (!WaitUntilFree(*w, spent >= timeout ? 0 : static_cast<uint32_t>(timeout - spent), between)) return 0;
+    if (!WaitUntilFree(*w, spent >= timeout ? 0 : static_cast<uint32_t>(timeout - spent), slices)) return 0;
     return w->result.load();
 }
 
-// One hid_read_timeout of up to ms, made of reads of one slice each with
-// `between` run after each empty one, so the read ends when it would have.
-int ReadSliced(hid_device* device, unsigned char* data, size_t length, uint32_t ms,
-               const hidport::BetweenSlices& between)
+// One hid_read_timeout of up to ms, made of reads of one slice each, so the
+// read ends when the one read would have.
+int ReadSliced(hid_device* device, unsigned char* data, size_t length, uint32_t ms, Slices& slices)
 {
     if (ms == 0) return hid_read_timeout(device, data, length, 0);
     Clock& clock = GetClock();
     const uint64_t end = clock.NowMs() + ms;
     for (;;) {
+        uint64_t sliceEnd = 0;
+        if (!slices.Next(end, &sliceEnd)) return 0;
         const uint64_t now = clock.NowMs();
-        const uint32_t slice = static_cast<uint32_t>(std::min<uint64_t>(end > now ? end - now : 0, WaitSliceMs));
-        const int got = hid_read_timeout(device, data, length, static_cast<int>(slice));
+        const int got = hid_read_timeout(device, data, length, static_cast<int>(sliceEnd - std::min(sliceEnd, now)));
         if (got != 0 || clock.NowMs() >= end) return got;
-        if (between && !between()) return 0;
     }
 }
 
@@ -209,19 +231,22 @@ void Close(hid_device_* device)
     if (device) CloseWithWriter(device);
 }
 
-int WriteTo(hid_device_* device, const uint8_t* data, size_t length, int timeoutMs, const BetweenSlices& between)
-{
-    return device ? hid_write_to(device, data, length, timeoutMs, between) : -1;
-}
-
-int ReadTimeout(hid_device_* device, uint8_t* data, size_t length, int timeoutMs, const BetweenSlices& between)
+int WriteTo(hid_device_* device, const uint8_t* data, size_t length, int timeoutMs, EventPacing* pacing)
 {
     if (!device) return -1;
+    Slices slices(pacing);
+    return hid_write_to(device, data, length, timeoutMs, slices);
+}
+
+int ReadTimeout(hid_device_* device, uint8_t* data, size_t length, int timeoutMs, EventPacing* pacing)
+{
+    if (!device) return -1;
+    Slices slices(pacing);
     const uint32_t timeout = static_cast<uint32_t>(std::max(timeoutMs, 0));
     // While a write that timed out still holds the device, nothing is read.
     if (const std::shared_ptr<Writer> w = WriterOf(device, false))
-        if (!WaitUntilFree(*w, timeout, between)) return 0;
-    return ReadSliced(device, data, length, timeout, between);
+        if (!WaitUntilFree(*w, timeout, slices)) return 0;
+    return ReadSliced(device, data, length, timeout, slices);
 }
 
 QString LastError(hid_device_* device)

@@ -62,3 +62,35 @@ TEST_F(Waits, DeviceClosedDuringAStalledWriteEndsTheWaitAndTheNextOpenWorks)
     ASSERT_TRUE(host.OpenSelectedDevice());
     EXPECT_EQ(Probe(), 0);
 }
+
+TEST_F(Waits, WaitsOneAfterTheOtherKeepThePace)
+{
+    // An answer that comes late in a slice, then a write the adapter holds
+    // up: the write's first slice ends one slice after the last events
+    // served, not one slice after it began.
+    Plug("card-road-a");
+    for (uint32_t late = 1; late <= 2 * WaitSliceMs; ++late) {
+        SCOPED_TRACE(late);
+        sim::InjectFault({sim::FaultKind::Late, 1, late});
+        const QByteArray probe = QByteArray::fromHex("AB00FFBA");
+        ASSERT_TRUE(host.DeviceWrite(U(probe), 4, 150));
+        std::vector<uint64_t> pumpedAt;
+        host.onPump = [&] { pumpedAt.push_back(Now()); };
+        const uint64_t start = Now();
+        uint8_t out[64] = {};
+        int length = 0;
+        ASSERT_TRUE(host.DeviceRead(out, 64, &length, 150));
+        sim::StallWrites(1, 100);
+        EXPECT_FALSE(host.DeviceWrite(U(probe), 4, 50));
+        pumpedAt.push_back(Now());
+        host.onPump = nullptr;
+        uint64_t last = start;
+        for (const uint64_t t : pumpedAt) {
+            EXPECT_LE(t - last, WaitSliceMs);
+            last = t;
+        }
+        host.Delay(100);   // the held-up report goes out
+        uint8_t drop[64];
+        while (host.DeviceRead(drop, 64, &length, 0)) {}
+    }
+}

@@ -18,7 +18,10 @@
 //     expire and one latency per answer, exactly; the wall time of that run
 //     is the host's own work between the waits (<phase>_cpu_ms).
 // <phase>_ratio = figure / schedule: what the host adds to the protocol's
-// own time (the report and the import wait on nothing: no ratio). The
+// own time (the report and the import wait on nothing: no ratio). On a
+// loaded machine part of the figure is the GUI thread waiting for a
+// processor (<phase>_queued_ms, from its schedstat); <phase>_own_ratio is
+// the ratio without it. The
 // floor of wirefloor.h (prescribed waits and round trips counted from the
 // wire log, without the time-outs) checks the schedule from below; both runs
 // must hold the same conversation (extra_reports counts the difference).
@@ -67,6 +70,7 @@ constexpr bool kWaits[PhaseCount] = {true, true, true, false, false, true};
 
 struct PhaseRun {
     double wallSeconds = 0;
+    double queuedMs = 0;   // the GUI thread's time on the run queue
     double clockMs = 0;
     double longestStallMs = 0;
     std::vector<sim::WireReport> wire;
@@ -131,9 +135,12 @@ private:
         const uint64_t clockStart = GetClock().NowMs();
         EventLoopStalls stalls;
         stalls.Start();
+        const RunQueueWait runQueue;
+        const double queuedBefore = runQueue.Ms();
         const Stopwatch watch;
         work();
         phase.wallSeconds = watch.Seconds();
+        phase.queuedMs = runQueue.Ms() - queuedBefore;
         phase.longestStallMs = stalls.StopMs();
         phase.clockMs = static_cast<double>(GetClock().NowMs() - clockStart);
         phase.wire = sim::WireLog();
@@ -218,6 +225,7 @@ private:
 
 struct PhaseTotals {
     double wallMs = 0;
+    double queuedMs = 0;
     double scheduleMs = 0;
     double floorMs = 0;
     double stallMs = 0;
@@ -254,6 +262,7 @@ void BM_Device(benchmark::State& state, const char* personality, const char* fir
             if (v.clockMs + 0.5 < f.FloorMs()) belowFloor = QString::fromLatin1(kPhaseNames[p]);
             PhaseTotals& t = totals[static_cast<size_t>(p)];
             t.wallMs += s.wallSeconds * 1000;
+            t.queuedMs += s.queuedMs;
             t.scheduleMs += v.clockMs;
             t.floorMs += f.FloorMs();
             t.stallMs += s.longestStallMs;
@@ -288,6 +297,8 @@ void BM_Device(benchmark::State& state, const char* personality, const char* fir
         state.counters[name + "_schedule_ms"] = t.scheduleMs / n;
         state.counters[name + "_floor_ms"] = t.floorMs / n;
         state.counters[name + "_ratio"] = t.scheduleMs > 0 ? t.wallMs / t.scheduleMs : 0.0;
+        state.counters[name + "_queued_ms"] = t.queuedMs / n;
+        state.counters[name + "_own_ratio"] = t.scheduleMs > 0 ? (t.wallMs - t.queuedMs) / t.scheduleMs : 0.0;
     }
     state.counters["bare_stall_ms"] = bareStallMs / n;
     state.counters["connect_ticks"] = ticks;

@@ -12,7 +12,8 @@
 // schedule is never below it. stall_ms is the longest time the window's
 // event loop served no event during the transfer, as the GUI thread's own
 // time (EventLoopStalls), bare_stall_ms the same for a bare window over as
-// long.
+// long. queued_ms is the GUI thread's time waiting for a processor during
+// the transfer, own_ratio the ratio without it.
 
 #include "benchsupport.h"
 #include "silentui.h"
@@ -59,6 +60,7 @@ double PrescribedMs(const QList<QByteArray>& files)
 
 struct Run {
     double seconds = 0;
+    double queuedMs = 0;   // the GUI thread's time on the run queue
     double clockMs = 0;
     double floorMs = 0;
     double stallMs = 0;
@@ -106,9 +108,12 @@ public:
             const uint64_t clockStart = GetClock().NowMs();
             EventLoopStalls stalls;
             stalls.Start();
+            const RunQueueWait runQueue;
+            const double queuedBefore = runQueue.Ms();
             const Stopwatch watch;
             w->btnUpdateFileClick();
             run.seconds = watch.Seconds();
+            run.queuedMs = runQueue.Ms() - queuedBefore;
             run.stallMs = stalls.StopMs();
             run.clockMs = static_cast<double>(GetClock().NowMs() - clockStart);
             int answers = 0;
@@ -137,6 +142,8 @@ void LibraryTransfer(benchmark::State& state)
     Scenario scenario;
     PairedTimes times;
     double floorMs = 0;
+    double queuedMs = 0;
+    double scheduleMs = 0;
     double stallMs = 0;
     double bareStallMs = 0;
     for (auto _ : state) {
@@ -156,11 +163,15 @@ void LibraryTransfer(benchmark::State& state)
         times.AddBaseline(schedule.clockMs / 1000.0);
         state.SetIterationTime(run.seconds);
         floorMs += schedule.floorMs;
+        queuedMs += run.queuedMs;
+        scheduleMs += schedule.clockMs;
         stallMs += run.stallMs;
         bareStallMs += BareWindowStallMs(static_cast<int>(std::max(100.0, run.seconds * 1000)));
     }
     const double n = std::max<double>(1, static_cast<double>(state.iterations()));
     state.counters["floor_ms"] = floorMs / n;
+    state.counters["queued_ms"] = queuedMs / n;
+    state.counters["own_ratio"] = scheduleMs > 0 ? (times.Figure() * 1000 - queuedMs) / scheduleMs : 0.0;
     state.counters["stall_ms"] = stallMs / n;
     state.counters["bare_stall_ms"] = bareStallMs / n;
     state.counters["files"] = kFiles;

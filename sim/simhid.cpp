@@ -220,7 +220,7 @@ int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* dev, unsigned char*
         return -1;
     }
     SimState& s = State();
-    const uint64_t deadlineUs = (NowMs() + static_cast<uint64_t>(std::max(milliseconds, 0))) * 1000;
+    const uint64_t deadlineUs = NowUs() + static_cast<uint64_t>(std::max(milliseconds, 0)) * 1000;
     for (;;) {
         if (!PresentLocked(dev)) return -1;
         const uint64_t nowUs = NowUs();

@@ -231,13 +231,15 @@ bool DeviceLink::DeviceRead(uint8_t* out, int capacity, int* lengthOut, uint32_t
 
 void DeviceLink::Delay(uint32_t ms)
 {
+    // Counted in microseconds of the tick counter's clock, so a wait lasts
+    // its whole time however far into a millisecond it began.
     Clock& clock = GetClock();
-    const uint32_t start = TickCount();
+    const uint64_t endUs = clock.NowUs() + uint64_t{ms} * 1000;
     for (;;) {
         ServeEvents();
-        const uint32_t elapsed = TickCount() - start;
-        if (elapsed >= ms) return;
+        const uint64_t nowUs = clock.NowUs();
+        if (nowUs >= endUs) return;
         // One deadline wait a slice: the window answers during long waits.
-        clock.SleepUntilUs((clock.NowMs() + std::min(ms - elapsed, WaitSliceMs)) * 1000, nullptr);
+        clock.SleepUntilUs(std::min(endUs, nowUs + uint64_t{WaitSliceMs} * 1000), nullptr);
     }
 }

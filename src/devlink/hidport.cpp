@@ -78,24 +78,32 @@ std::shared_ptr<Writer> WriterOf(hid_device* device, bool create)
     return w;
 }
 
+// Microseconds to whole milliseconds, rounded up: a wait never ends early.
+uint32_t CeilMs(uint64_t us)
+{
+    return static_cast<uint32_t>(std::min<uint64_t>((us + 999) / 1000, 0x7FFFFFFF));
+}
+
 // The slices of one call's waits: each ends at the latest WaitSliceMs after
 // the events were last served, which they are before the next slice.
+// Deadlines are kept in microseconds, so a wait on the real clock lasts its
+// whole time-out, not what is left of the millisecond it began in.
 class Slices {
 public:
     explicit Slices(hidport::EventPacing* pacing) : m_pacing(pacing ? pacing : &m_own)
     {
         if (!pacing) m_own.servedAtMs = GetClock().NowMs();
     }
-    // The end of the next slice of a wait that ends at `end` (not reached
+    // The end of the next slice of a wait that ends at endUs (not reached
     // yet); false when serving the events found the device gone.
-    bool Next(uint64_t end, uint64_t* sliceEnd)
+    bool Next(uint64_t endUs, uint64_t* sliceEndUs)
     {
         const uint64_t now = GetClock().NowMs();
         if (now >= m_pacing->servedAtMs + WaitSliceMs) {
             m_pacing->servedAtMs = now;
             if (m_pacing->serve && !m_pacing->serve()) return false;
         }
-        *sliceEnd = std::min(end, m_pacing->servedAtMs + WaitSliceMs);
+        *sliceEndUs = std::min(endUs, (m_pacing->servedAtMs + WaitSliceMs) * 1000);
         return true;
     }
 
@@ -109,13 +117,13 @@ private:
 bool WaitSliced(uint32_t ms, const std::function<bool()>& done, Slices& slices)
 {
     Clock& clock = GetClock();
-    const uint64_t end = clock.NowMs() + ms;
+    const uint64_t endUs = clock.NowUs() + uint64_t{ms} * 1000;
     for (;;) {
         if (done()) return true;
-        const uint64_t now = clock.NowMs();
-        uint64_t sliceEnd = 0;
-        if (now >= end || !slices.Next(end, &sliceEnd)) return false;
-        if (clock.WaitFor(static_cast<uint32_t>(sliceEnd - std::min(sliceEnd, clock.NowMs())), done)) return true;
+        const uint64_t nowUs = clock.NowUs();
+        uint64_t sliceEndUs = 0;
+        if (nowUs >= endUs || !slices.Next(endUs, &sliceEndUs)) return false;
+        if (clock.WaitFor(CeilMs(sliceEndUs - std::min(sliceEndUs, clock.NowUs())), done)) return true;
     }
 }
 
@@ -149,13 +157,13 @@ int ReadSliced(hid_device* device, unsigned char* data, size_t length, uint32_t 
 {
     if (ms == 0) return hid_read_timeout(device, data, length, 0);
     Clock& clock = GetClock();
-    const uint64_t end = clock.NowMs() + ms;
+    const uint64_t endUs = clock.NowUs() + uint64_t{ms} * 1000;
     for (;;) {
-        uint64_t sliceEnd = 0;
-        if (!slices.Next(end, &sliceEnd)) return 0;
-        const uint64_t now = clock.NowMs();
-        const int got = hid_read_timeout(device, data, length, static_cast<int>(sliceEnd - std::min(sliceEnd, now)));
-        if (got != 0 || clock.NowMs() >= end) return got;
+        uint64_t sliceEndUs = 0;
+        if (!slices.Next(endUs, &sliceEndUs)) return 0;
+        const uint32_t slice = CeilMs(sliceEndUs - std::min(sliceEndUs, clock.NowUs()));
+        const int got = hid_read_timeout(device, data, length, static_cast<int>(slice));
+        if (got != 0 || clock.NowUs() >= endUs) return got;
     }
 }
 

@@ -395,6 +395,7 @@ void ClearFaults()
 {
     std::lock_guard lock(State().mutex);
     State().faults.clear();
+    State().bootOverrides.clear();
 }
 
 int PendingFaults()
@@ -538,6 +539,12 @@ ProgrammedFlash Programmed()
     std::lock_guard lock(State().mutex);
     auto& a = State().lastAdapter;
     return a ? a->Configured().Programmed() : ProgrammedFlash();
+}
+
+void PowerCycle()
+{
+    std::lock_guard lock(State().mutex);
+    if (auto& a = State().lastAdapter) a->Configured().PowerCycle();
 }
 
 void SetBootEndStatus(int block, int attempt, uint8_t status)

@@ -53,6 +53,7 @@ void TfrmInterface::AwaitDeviceAnswer()
 QString TfrmInterface::ProgramFirmware(const QString& version, const QString& channelCaption)
 {
     m_upgrading = true;
+    m_leftInBootloader = false;
     firmware::DecodedImage image;
     bool databaseOpened = false;
     // However it ends: no decrypted byte stays behind, the progress window
@@ -166,9 +167,15 @@ QString TfrmInterface::RunProgramFirmware(const QString& version, const QString&
 
 QString TfrmInterface::UpgradeResultText(const QString& result) const
 {
-    if (!result.isEmpty())
-        return LangText(QStringLiteral("upgrade_fail"), QStringLiteral("upgrade_fail")) + QLatin1Char('(') + result +
-               QLatin1Char(')');
+    if (!result.isEmpty()) {
+        QString text = LangText(QStringLiteral("upgrade_fail"), QStringLiteral("upgrade_fail")) + QLatin1Char('(') +
+                       result + QLatin1Char(')');
+        // The probes cannot reach a controller left in its bootloader: say how
+        // to get it back.
+        if (m_leftInBootloader)
+            text += QLatin1Char(' ') + LangText(QStringLiteral("upgrade_bootloader"), QStringLiteral("upgrade_bootloader"));
+        return text;
+    }
     QString text = LangText(QStringLiteral("upgrade_succ"), QStringLiteral("upgrade_succ"));
     if (NeedsPowerCycle()) text += QStringLiteral(" Please power on again before reconnecting");
     return text;

@@ -5,6 +5,7 @@
 
 #include "programmingfixture.h"
 
+#include "devlink/clock.h"
 #include "shell/inifile.h"
 #include "shell/logger.h"
 #include "support/devicedb_fixture.h"
@@ -267,6 +268,54 @@ TEST_F(Programming, BootloaderThatStopsAnsweringEndsWithTheAdvice)
     EXPECT_TRUE(sim::Programmed().inBootloader);
     EXPECT_FALSE(window->m_upgrading);
     EXPECT_FALSE(window->m_hSending);
+}
+
+// Writes that keep failing in the middle of the firmware end the upgrade
+// within the block writer's own bound (20 attempts, 150 ms apart), not after
+// retries inside retries; through the program card the Part's 5 s wait for
+// the card follows once.
+TEST_F(Programming, PersistentWriteFailureEndsWithinTheBlockWritersBound)
+{
+    const struct {
+        const char* name;
+        bool programCard;
+        uint32_t boundMs;
+    } cases[] = {
+        {"controller behind the card", false, 20 * 150 + 300},
+        {"the program card itself", true, 20 * 150 + 300 + 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        window.reset();
+        Plug(QStringLiteral("card-road-a"));
+        Activate();
+        if (c.programCard) window->LCDProgramCard1->trigger();
+        ASSERT_TRUE(TickUntil([this] { return window->m_connected && window->btnUpgrade->isEnabled(); }));
+        const uint8_t header = c.programCard ? 0xAB : 0xA9;
+        uint32_t failingSince = 0;
+        bool failing = false;
+        duringProgramming = [&] {
+            if (failing) return;
+            // The firmware's packets (command 4) have started.
+            for (const QByteArray& f : Sent())
+                if (f.size() >= 8 && static_cast<uint8_t>(f.at(0)) == header && f.at(1) == 4) {
+                    sim::FailWrites(1000000);
+                    failingSince = TickCount();
+                    failing = true;
+                    return;
+                }
+        };
+        Upgrade(QStringLiteral("1.2.0"));
+        ASSERT_TRUE(failing);
+        const uint32_t took = TickCount() - failingSince;
+        EXPECT_LE(took, c.boundMs);
+        EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Upgrade failed(Max Fail Error.)")});
+        EXPECT_FALSE(window->m_hSending);
+        EXPECT_FALSE(window->m_upgrading);
+        sim::FailWrites(0);
+        EXPECT_TRUE(TickUntil([this] { return window->m_connected; }));
+    }
 }
 
 TEST_F(Programming, TransferRecoversFromLateAnswersAndFailedWrites)

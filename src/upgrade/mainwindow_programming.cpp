@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -28,6 +29,8 @@ namespace {
 constexpr uint32_t WaitForDeviceMs = 5000;
 // Attempts after the first when the program card loses the conversation.
 constexpr int MaxProgramCardRetries = 3;
+// The result of a masked family's upgrade when the device sent no identity.
+constexpr char IdentityError[] = "Identity Error.";
 
 } // namespace
 
@@ -48,6 +51,13 @@ void TfrmInterface::AwaitDeviceAnswer()
         if (sent && AwaitAckFast(CmdConnectReply) == 0) return;
         if (!sent) Delay(50);
     }
+}
+
+bool TfrmInterface::MaskWithoutIdentity() const
+{
+    if (!firmware::IsMaskedFamily(m_escInfo.model, m_escInfo.hardware)) return false;
+    const firmware::IdMask mask = firmware::MakeIdMask(m_idbuf);
+    return std::all_of(mask.begin(), mask.end(), [](uint8_t b) { return b == 0; });
 }
 
 QString TfrmInterface::ProgramFirmware(const QString& version, const QString& channelCaption)
@@ -76,9 +86,13 @@ QString TfrmInterface::ProgramFirmware(const QString& version, const QString& ch
 
     if (!Circle1->IsLit() || m_escInfo.model.isEmpty() || m_escInfo.hardware.isEmpty())
         return QStringLiteral("USB Error");
+    // A masked family's image is made for its identity: without one it would
+    // go out unmasked, so it does not go out at all.
+    if (MaskWithoutIdentity()) return QString::fromLatin1(IdentityError);
 
     AwaitDeviceAnswer();
     if (!GetInformation(0).isEmpty()) return QStringLiteral("ESC Error.");
+    if (MaskWithoutIdentity()) return QString::fromLatin1(IdentityError);
 
     PumpMessages();
     QString error;
@@ -105,9 +119,8 @@ QString TfrmInterface::ProgramFirmware(const QString& version, const QString& ch
     if (channelCaption != QLatin1String("0")) line = channelCaption + QStringLiteral(": ") + line;
     ShowMessageText(line, 0);
 
-    firmware::IdMask mask{};
     const bool masked = firmware::IsMaskedFamily(m_escInfo.model, m_escInfo.hardware);
-    if (masked) mask = firmware::MakeIdMask(m_idbuf);
+    const firmware::IdMask mask = firmware::MakeIdMask(m_idbuf);
     image = firmware::DecodeContainer(blob, rowVersion, FirmwareNonceText(), masked ? &mask : nullptr,
                                       [this] { PumpMessages(); });
     if (!image.error.isEmpty()) return image.error;

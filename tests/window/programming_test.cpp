@@ -318,6 +318,19 @@ TEST_F(Programming, PersistentWriteFailureEndsWithinTheBlockWritersBound)
     }
 }
 
+// A masked family whose device sent no identity would get its image
+// unmasked: it is refused before anything is sent.
+TEST_F(Programming, MaskedFamilyWithoutIdentityIsRefused)
+{
+    Connect(QStringLiteral("card-masked-noid-a"));
+    Upgrade(QStringLiteral("3.1.0"));
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Upgrade failed(Identity Error.)")});
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(sim::Programmed().driver.isEmpty());
+    EXPECT_EQ(progressMaximum, -1);
+    EXPECT_TRUE(TickUntil([this] { return window->m_connected && window->btnUpgrade->isEnabled(); }));
+}
+
 TEST_F(Programming, TransferRecoversFromLateAnswersAndFailedWrites)
 {
     const struct {

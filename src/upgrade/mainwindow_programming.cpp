@@ -230,12 +230,16 @@ bool TfrmInterface::UpgradeFirmwareWithRules()
         // card answers, anything else ends the upgrade at once.
         const bool programCard = LCDProgramCard1->isChecked();
         QString result;
+        QString first;
         for (int retries = 0;; ++retries) {
             result = RunProgramFirmware(version, QStringLiteral("0"));
+            if (retries == 0) first = result;
             if (result.isEmpty() || !programCard || retries >= MaxProgramCardRetries ||
                 !versionpath::IsTransportFailure(result) || !AwaitProgramCard())
                 break;
         }
+        // A failed retry keeps the reason the first attempt failed for.
+        if (!result.isEmpty() && result != first) result = first + QStringLiteral("; retry: ") + result;
         done = result.isEmpty();
         m_statusKey = done ? "upgrade_succ" : "upgrade_fail";
         ShowMessageText(UpgradeResultText(result), 2);

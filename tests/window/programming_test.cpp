@@ -593,7 +593,8 @@ TEST_F(Programming, ProgramCardRetryIsBoundedAndReleasesThePolling)
     QStringList failures;
     for (const QString& t : Boxes())
         if (t.startsWith(QLatin1String("Upgrade failed("))) failures << t;
-    EXPECT_EQ(failures, QStringList{QStringLiteral("Upgrade failed(ESC Error.)")});
+    // The first attempt lost its answers; the retries found no card to read.
+    EXPECT_EQ(failures, QStringList{QStringLiteral("Upgrade failed(Return Error.; retry: ESC Error.)")});
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     ASSERT_TRUE(log.seek(before));
     EXPECT_EQ(QString::fromUtf8(log.readAll()).count(QString::fromUtf8("发送连接请求14")), 3);

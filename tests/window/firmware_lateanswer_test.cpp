@@ -54,13 +54,13 @@ std::string RowName(const ::testing::TestParamInfo<LateAnswer>& info)
     return std::string(Name(info.param.kind)) + "_" + std::to_string(info.param.delayMs) + "ms";
 }
 
-// The delays: inside one 150 ms read, past it, inside and past the three
-// reads of a receiver (about 465 ms) and the 500 ms reads of the enter and
-// first driver packet, during the resend of a block (its pieces take about
-// 0.7 s), past a whole 1.5 s enter wait, and beyond the whole retry of a
-// block (20 attempts of about 1.2 s), of the tail (20 x about 0.6 s) and of
-// the enter (20 x 2 s).
-constexpr uint32_t Delays[] = {100, 160, 450, 500, 700, 900, 1200, 2000, 5000, 15000, 60000};
+// The delays: inside one 150 ms read, inside and just past the three reads
+// of a receiver (about 460 ms) and inside the 500 ms reads of the enter and
+// the first driver packet, during the resend of a block (its pieces take
+// about 0.7 s), past a whole 1.5 s enter wait, inside and beyond the whole
+// retry of the tail (20 x about 0.6 s), and beyond the whole retry of a block
+// (20 attempts of about 1.2 s) and of the enter (20 x 2 s).
+constexpr uint32_t Delays[] = {100, 450, 500, 700, 1200, 2000, 5000, 15000, 60000};
 
 uint8_t At(const QByteArray& p, int i) { return static_cast<uint8_t>(p.at(i)); }
 

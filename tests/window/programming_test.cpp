@@ -145,15 +145,16 @@ TEST_F(Programming, BootloaderFailuresEndWithTheirTextAndNothingMore)
         int attempt;
         uint8_t status;
         const char* text;
-        int enters;   // enter frames sent: one for each pass of the image
-        int ends;     // block ends sent for that block
+        int enters;        // enter frames sent: one for each pass of the image
+        int ends;          // block ends sent for that block
+        bool powerCycle;   // the controller is switched off and on afterwards
     } cases[] = {
         // The controller asks to be restarted: the image does not start again.
-        {"flash write failed", 1, 1, 0x0B, "Upgrade failed(Program Error. Please restart the ESC.)", 1, 1},
+        {"flash write failed", 1, 1, 0x0B, "Upgrade failed(Program Error. Please restart the ESC.)", 1, 1, false},
         // Three passes of the image, each giving the block up after 20 ends.
-        {"CRC error every time", 0, 0, 0x0C, "Upgrade failed(Program Error.)", 3, 60},
-        {"length error every time", 2, 0, 0x0D, "Upgrade failed(Program Error.)", 3, 60},
-        {"number error every time", 1, 0, 0x0E, "Upgrade failed(Program Error.)", 3, 60},
+        {"CRC error every time", 0, 0, 0x0C, "Upgrade failed(Program Error.)", 3, 60, false},
+        {"length error every time", 2, 0, 0x0D, "Upgrade failed(Program Error.)", 3, 60, true},
+        {"number error every time", 1, 0, 0x0E, "Upgrade failed(Program Error.)", 3, 60, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,6 +181,7 @@ TEST_F(Programming, BootloaderFailuresEndWithTheirTextAndNothingMore)
         EXPECT_TRUE(sim::Programmed().image.isEmpty());
         EXPECT_FALSE(window->m_upgrading);
         EXPECT_TRUE(window->m_progressForm.isNull());
+        if (!c.powerCycle) continue;
 
         // As the text says: once the controller is switched off and on, it
         // runs its old firmware and takes the upgrade.

@@ -25,6 +25,12 @@ bool CrcOk(const QByteArray& p, int length)
 
 } // namespace
 
+bool Bootloader::StartsDataFrame(const QByteArray& p) const
+{
+    return p.size() >= 4 && At(p, 0) == static_cast<uint8_t>(m_address) && At(p, 1) == MarkerB &&
+           At(p, 3) == FuncBlockData;
+}
+
 void Bootloader::Enter()
 {
     m_active = true;
@@ -36,10 +42,21 @@ void Bootloader::Enter()
     m_ends.clear();
 }
 
+void Bootloader::PowerCycle()
+{
+    Enter();
+    m_active = false;
+}
+
 std::vector<QByteArray> Bootloader::OnReport(const QByteArray& payload,
                                              const std::vector<BootStatusOverride>& overrides, int* used)
 {
     *used = 0;
+    if (m_needed > 0 && m_frame.isEmpty() && !StartsDataFrame(payload)) {
+        // No piece of the data frame came, and this is not its first: the
+        // host gave up on the block start; the report is a frame of its own.
+        m_needed = 0;
+    }
     if (m_needed > 0 && !m_frame.isEmpty() && payload.size() >= 8 && payload.left(8) == m_frame.left(8)) {
         // The host starts the data frame again from its first piece.
         m_needed += static_cast<int>(m_frame.size());

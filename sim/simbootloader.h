@@ -32,6 +32,9 @@ public:
 
     bool Active() const { return m_active; }
     void Enter();
+    // The controller is switched off and on: a transfer without its commit
+    // is lost, and the application the flash held before runs again.
+    void PowerCycle();
     // One host report while active. Returns the protocol-B answers; `used`
     // is the number of payload bytes the loader took (0: nothing it knows).
     std::vector<QByteArray> OnReport(const QByteArray& payload, const std::vector<BootStatusOverride>& overrides,
@@ -46,6 +49,7 @@ private:
     std::vector<QByteArray> OnControl(const QByteArray& payload, const std::vector<BootStatusOverride>& overrides,
                                       int* used);
     uint8_t JudgeBlockEnd(uint16_t block, uint16_t size) const;
+    bool StartsDataFrame(const QByteArray& payload) const;
 
     char m_address;
     bool m_active = false;

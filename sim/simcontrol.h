@@ -93,6 +93,7 @@ void InjectFault(const Fault& fault);
 // under the simulator's lock: it must not call back into the simulator.
 using AnswerFilter = std::function<bool(const QByteArray& payload)>;
 void InjectFault(const Fault& fault, AnswerFilter only);
+// Drops the faults not yet used up and the bootloader's chosen end statuses.
 void ClearFaults();
 // Faults injected and not yet used up.
 int PendingFaults();
@@ -134,6 +135,11 @@ struct ProgrammedFlash {
     bool inBootloader = false;
 };
 ProgrammedFlash Programmed();
+// The configured unit of the adapter plugged last is switched off and on
+// while the adapter stays plugged: a bootloader left without a commit ends,
+// and the unit runs the firmware it held before (the bootloader takes an
+// image over only on its commit).
+void PowerCycle();
 // The bootloader answers `status` to the end of block `block` on its
 // attempt `attempt` (1 = first; 0 = every attempt).
 void SetBootEndStatus(int block, int attempt, uint8_t status);

@@ -404,6 +404,7 @@ void ClearFaults()
 {
     std::lock_guard lock(State().mutex);
     State().faults.clear();
+    State().bootOverrides.clear();
 }
 
 int PendingFaults()
@@ -547,6 +548,12 @@ ProgrammedFlash Programmed()
     std::lock_guard lock(State().mutex);
     auto& a = State().lastAdapter;
     return a ? a->Configured().Programmed() : ProgrammedFlash();
+}
+
+void PowerCycle()
+{
+    std::lock_guard lock(State().mutex);
+    if (auto& a = State().lastAdapter) a->Configured().PowerCycle();
 }
 
 void SetBootEndStatus(int block, int attempt, uint8_t status)

@@ -247,6 +247,14 @@ UnitSpec MaskedCorvelleEsc()
     return u;
 }
 
+// The same family with nothing in the identity's place.
+UnitSpec MaskedCorvelleEscWithoutIdentity()
+{
+    UnitSpec u = MaskedCorvelleEsc();
+    u.fourth.clear();
+    return u;
+}
+
 UnitSpec MarineEsc()
 {
     UnitSpec u;
@@ -395,6 +403,7 @@ std::vector<PersonalitySpec> BuildTable()
         CardAdapter(QStringLiteral("card-corvelle-a"), CorvelleEsc()),
         CardAdapter(QStringLiteral("card-other-a"), MarineEsc()),
         CardAdapter(QStringLiteral("card-masked-a"), MaskedCorvelleEsc()),
+        CardAdapter(QStringLiteral("card-masked-noid-a"), MaskedCorvelleEscWithoutIdentity()),
         CardAdapter(QStringLiteral("card-aero-a"), AeroUnit()),
         CardAdapter(QStringLiteral("card-heli-a"), AeroEsc()),
         CardAdapter(QStringLiteral("card-plain-a"), PlainEsc()),

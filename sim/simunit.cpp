@@ -312,6 +312,14 @@ std::vector<Answer> Unit::OnBootReport(const QByteArray& payload, const std::vec
     return answers;
 }
 
+void Unit::PowerCycle()
+{
+    m_bootloader.PowerCycle();
+    m_stream = Block();
+    m_program = Program();
+    m_receive = Receive();
+}
+
 ProgrammedFlash Unit::Programmed() const
 {
     return {m_programmedDriver, m_programmedFirmware, m_bootloader.Flash(), m_bootloader.Active()};

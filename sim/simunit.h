@@ -87,6 +87,8 @@ public:
     std::vector<Answer> OnBootReport(const QByteArray& payload, const std::vector<BootStatusOverride>& overrides,
                                      int* used);
     ProgrammedFlash Programmed() const;
+    // Switched off and on: whatever conversation was under way is gone.
+    void PowerCycle();
 
     QByteArray InfoBlock() const;
     // Image, factory image and layout of the protocol the unit speaks now.

@@ -152,7 +152,9 @@ public:
     // The bootloader transfer of a protocol-B controller: 0 failed, 1 the
     // controller could not write its flash (it must be restarted), 2 done.
     // waitMs is the pause after the last block. The image must have an even
-    // length of at least 16 bytes; anything else fails at once.
+    // length of at least 16 bytes; anything else fails at once. A transfer
+    // that fails while the controller still answers in its bootloader starts
+    // the image again from its first block, a bounded number of times.
     int FlashImageB(uint8_t command, const uint8_t* image, int waitMs, int length);
     // The programming cycles: connect, then the bootloader transfer of
     // driver + firmware (protocol B), or the driver (command 12), the
@@ -197,6 +199,10 @@ public:
     // Block number and size the bootloader's block answers must echo (-1: none).
     int32_t m_echoBlock = -1;
     int32_t m_echoSize = -1;
+    // The last bootloader transfer asked the controller into its bootloader
+    // and saw no commit: the controller may still be there, out of reach of
+    // the connection probes, until it is powered off and on.
+    bool m_leftInBootloader = false;
     bool m_countLayout = false;
     bool m_hasModeTable = false;
     bool m_advancedCurves = false;
@@ -260,12 +266,26 @@ private:
     int ReadReport(uint8_t* report, int length, uint32_t timeoutMs);
     template <typename Transfer> int Paced(Transfer transfer);
     struct Answer;
+    // How one pass of the image through the bootloader ended.
+    enum class BootPass { Committed, FlashFailed, BlocksFailed, TailFailed, Stopped };
     int FlashImageBLoop(const uint8_t* image, int waitMs, int length);
+    bool EnterBootloader(int attempts);
+    BootPass SendImageB(const uint8_t* image, int waitMs, int length);
+    BootPass SendBlockB(const uint8_t* image, int block, int size, int& attempts);
+    BootPass SendImageTail(const uint8_t* image, int length, int& attempts);
+    // Reads for `ms` whether the controller committed the image: an
+    // acknowledgement of the tail, or after a connection probe (probed) the
+    // answer of its running application.
+    bool AwaitCommit(uint32_t ms, bool probed);
+    bool RunsApplication();
+    // The verdict on a bootloader answer for the request m_busState names:
+    // 0, 1 or 3 as the receivers give them, or -1 for an answer that belongs
+    // to another request (read past it).
+    int JudgeBootAnswer(const Answer& a);
     QString ProgramImageA(const QByteArray& driver, const QByteArray& firmware);
     // Bytes of the next writes shown in the program log (-1: all): firmware
     // bytes never reach a log, only frame headers and lengths.
     int m_shownWriteBytes = -1;
-    bool EchoMismatch(const Answer& a) const;
     int WriteFrame(const uint8_t* frame, int length);
     int WriteFrame(const QByteArray& frame);
     uint8_t ModeByte() const;

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int MaxReadFailures = 10;
 constexpr uint32_t BlockReadTimeoutMs = 300;
+constexpr int PacketWriteTimeoutMs = 150;
 
 // Where the pages of a protocol-B block read land.
 struct PagedBlock {
@@ -279,13 +280,19 @@ int DeviceLink::WriteBlocksALoop(uint8_t command, const uint8_t* data, int waitM
 
         const QByteArray frame = DataPacket(m_frameHeader, command, static_cast<uint16_t>(packet),
                                             data ? data + PacketDataSize * packet : nullptr, n, m_frameTrailer);
-        // A late answer to the packet before must not pass for this one's.
-        if (failures > 0) DrainInput();
+        // An acknowledgement carries no packet number: one that comes late
+        // for an earlier packet must not pass for this one's.
+        DrainInput();
         // Firmware packets show only their header in the log.
         const bool firmware = command == CmdWriteDriver || command == CmdWriteFirmware;
-        m_shownWriteBytes = firmware ? 5 : -1;
-        const int written = WriteFrame(frame);
-        m_shownWriteBytes = -1;
+        bool written = false;
+        {
+            const devlink_detail::ShownBytes shown(m_shownWriteBytes, firmware ? 5 : -1);
+            // One write per attempt: the attempts and their pauses are the
+            // retry, so a write that keeps failing ends within their bound.
+            written = DeviceWrite(reinterpret_cast<const uint8_t*>(frame.constData()), static_cast<int>(frame.size()),
+                                  PacketWriteTimeoutMs);
+        }
         if (!written) {
             ++failures;
             continue;

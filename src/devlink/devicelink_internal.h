@@ -46,6 +46,8 @@ namespace devlink_detail {
 // A device that keeps sending frames a receiver passes over must not keep
 // the program waiting for ever.
 constexpr int MaxPassedOverAnswers = 32;
+// Verdict of a judge that wants the next answer without counting this one.
+constexpr int ReadOn = -1;
 
 inline QString Hex(const uint8_t* data, int length)
 {

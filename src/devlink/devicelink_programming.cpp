@@ -18,6 +18,15 @@ const uint8_t* Bytes(const QByteArray& a) { return reinterpret_cast<const uint8_
 
 constexpr int MaxEnterAttempts = 20;
 constexpr int MaxBlockAttempts = 20;
+// A controller that a failed transfer left in its bootloader takes the image
+// again from its first block at most this many times ...
+constexpr int MaxImageRestarts = 2;
+// ... once one of this many enter frames shows that it still answers there.
+constexpr int MaxReentryAttempts = 3;
+// Connection probes that ask whether a tail without acknowledgement committed,
+// each awaited as long as a programming cycle awaits its probe's answer.
+constexpr int MaxCommitProbes = 3;
+constexpr uint32_t CommitProbeMs = 150;
 constexpr int MaxCycles = 20;
 constexpr int MaxFirmwareCycles = 9;
 constexpr uint32_t WaitForDeviceMs = 5000;
@@ -51,110 +60,227 @@ int DeviceLink::FlashImageB(uint8_t /*command*/, const uint8_t* image, int waitM
     return result;
 }
 
-int DeviceLink::FlashImageBLoop(const uint8_t* image, int waitMs, int length)
+int DeviceLink::JudgeBootAnswer(const Answer& a)
 {
-    BeginTransfer(1);
-    auto giveUp = [this] {
-        m_connected = false;
-        return 0;
-    };
+    const uint8_t function = a.Function();
+    const uint16_t reg = a.Register();
+    // Block start and block end are both answered with function 0x41 and
+    // the block's number and size; the end's answer carries its status in
+    // byte 9, where the start's carries 0.
+    const bool blockAnswer = function == FuncBlockControl;
+    const bool status = blockAnswer && a[9] != 0;
+    const bool thisBlock = m_echoBlock < 0 || (reg == m_echoBlock && ((a[6] << 8) | a[7]) == m_echoSize);
+    int awaitedRegister = -1;
+    switch (m_busState) {
+    case BusBootEntry:
+        if (function == FuncWriteRegister && reg == RegBootloader) return 0;
+        awaitedRegister = RegBootloader;
+        break;
+    case BusBlockStart:
+        if (blockAnswer && !status && thisBlock) return 0;
+        awaitedRegister = m_echoBlock;
+        break;
+    case BusBlockEnd:
+        if (status && thisBlock) {
+            switch (a[9]) {
+            case 0x0A: return 0;
+            case 0x0B: LOGLINE(QStringLiteral("升级包写入FLASH失败")); return 3;
+            case 0x0C: LOGLINE(QStringLiteral("升级包CRC错误")); return 1;
+            case 0x0D: LOGLINE(QStringLiteral("升级包长度错误")); return 1;
+            case 0x0E: LOGLINE(QStringLiteral("升级包包号错误")); return 1;
+            default: return RecvError(a);
+            }
+        }
+        awaitedRegister = m_echoBlock;
+        break;
+    case BusImageTail:
+        if (function == FuncWriteRegisters && reg == RegImageTail) return 0;
+        awaitedRegister = RegImageTail;
+        break;
+    default:
+        return RecvError(a);
+    }
+    // A refusal of the awaited request; anything else answers a request the
+    // program has already given up on (a late status, the start's
+    // acknowledgement of a block sent again) and is read past.
+    if (function == ExceptionReply && (awaitedRegister < 0 || reg == awaitedRegister)) return RecvError(a);
+    LOGLINE(QStringLiteral("Bootloader answer of an earlier request passed over"));
+    return devlink_detail::ReadOn;
+}
 
-    // Enter the bootloader.
+bool DeviceLink::EnterBootloader(int attempts)
+{
     for (int attempt = 0;; ++attempt) {
-        if (!m_connected || !m_hSending || attempt >= MaxEnterAttempts) return giveUp();
+        if (!m_connected || !m_hSending || attempt >= attempts) return false;
         if (attempt > 0) Delay(500);
         DrainInput();
         m_busState = BusBootEntry;
         const QByteArray enter = BootEnterFrame(m_deviceAddress);
-        if (DeviceWrite(Bytes(enter), static_cast<int>(enter.size()), 150) && AwaitAck(CmdAck, 500) == 0) break;
+        const bool written = DeviceWrite(Bytes(enter), static_cast<int>(enter.size()), 150);
+        // From the first enter frame on the controller may sit in its bootloader.
+        if (written) m_leftInBootloader = true;
+        if (written && AwaitAck(CmdAck, 500) == 0) return true;
     }
+}
 
-    // Blocks of up to 1024 bytes.
-    int i = 0;
-    for (int r = 0;; ++r) {
-        i = 0;
-        bool counted = false;
-        for (;;) {
-            PumpMessages();
-            if (i >= MaxBlockAttempts || !m_connected || !m_hSending) return giveUp();
-            const int s = std::min(BootBlockSize, length - BootBlockSize * r);
-            if (!counted) {
-                AdvanceProgress(s);
-                counted = true;
-            }
-            const auto block = static_cast<uint16_t>(r);
-            const auto size = static_cast<uint16_t>(s);
-            m_echoBlock = block;
-            m_echoSize = size;
+int DeviceLink::FlashImageBLoop(const uint8_t* image, int waitMs, int length)
+{
+    BeginTransfer(1);
+    m_leftInBootloader = false;
+    auto giveUp = [this] {
+        m_connected = false;
+        return 0;
+    };
+    if (!EnterBootloader(MaxEnterAttempts)) return giveUp();
 
-            DrainInput();
-            m_busState = BusBlockStart;
-            const QByteArray start = BootBlockFrame(m_deviceAddress, block, size, false);
-            if (!DeviceWrite(Bytes(start), static_cast<int>(start.size()), 150) || AwaitAck(CmdAck, 150) != 0) {
-                ++i;
-                continue;
-            }
-
-            Delay(10);
-            m_busState = BusBootData;
-            const QByteArray data = BootDataFrame(m_deviceAddress, block, image + BootBlockSize * r, size);
-            const int pieces = static_cast<int>((data.size() + BootPieceSize - 1) / BootPieceSize);
-            for (int k = 0; k < pieces;) {
-                if (i >= MaxBlockAttempts || !m_connected || !m_hSending) return giveUp();
-                const int n = std::min<int>(BootPieceSize, static_cast<int>(data.size()) - BootPieceSize * k);
-                bool written = false;
-                {
-                    const ShownBytes shown(m_shownWriteBytes, k == 0 ? DataFrameHeader : 0);
-                    written = DeviceWrite(Bytes(data) + BootPieceSize * k, n, 150);
-                }
-                if (!written) {
-                    ++i;
-                    k = 0;   // the data frame starts again from its first piece
-                    continue;
-                }
-                if (k + 1 < pieces) Delay(20);
-                ++k;
-            }
-
-            Delay(10);
-            m_busState = BusBlockEnd;
-            const QByteArray end = BootBlockFrame(m_deviceAddress, block, size, true);
-            if (!DeviceWrite(Bytes(end), static_cast<int>(end.size()), 150)) {
-                ++i;
-                continue;
-            }
-            const int status = AwaitBlockAck(CmdAck, 150);
-            if (status == 3) {
-                m_connected = false;
-                return 1;
-            }
-            if (status != 0) {
-                ++i;
-                continue;
-            }
-            m_registerOffset += s / 2;
+    for (int restarts = 0;; ++restarts) {
+        const BootPass pass = SendImageB(image, waitMs, length);
+        switch (pass) {
+        case BootPass::Committed:
+            m_leftInBootloader = false;
+            return 2;
+        case BootPass::FlashFailed:
+            m_connected = false;
+            return 1;
+        case BootPass::Stopped:
+            return giveUp();
+        case BootPass::BlocksFailed:
+        case BootPass::TailFailed:
             break;
         }
-        if (length == 2 * m_registerOffset) break;
+        // The acknowledgement of a tail that committed the image may be lost:
+        // a controller that answers as its application again has left its
+        // bootloader with the new image.
+        if (pass == BootPass::TailFailed && RunsApplication()) {
+            m_leftInBootloader = false;
+            return 2;
+        }
+        if (restarts >= MaxImageRestarts) return giveUp();
+        // While the controller still answers in its bootloader, the image
+        // starts again from its first block.
+        LOGLINE(QStringLiteral("Bootloader transfer failed: the image starts again from its first block"));
+        SetProgressPosition(0);
+        if (!EnterBootloader(MaxReentryAttempts)) return giveUp();
+    }
+}
+
+DeviceLink::BootPass DeviceLink::SendImageB(const uint8_t* image, int waitMs, int length)
+{
+    m_registerOffset = 0;
+    int attempts = 0;
+    for (int r = 0; length != 2 * m_registerOffset; ++r) {
+        attempts = 0;
+        const int s = std::min(BootBlockSize, length - BootBlockSize * r);
+        AdvanceProgress(s);
+        const BootPass block = SendBlockB(image, r, s, attempts);
+        if (block != BootPass::Committed) return block;
+        m_registerOffset += s / 2;
     }
     m_echoBlock = -1;
     m_echoSize = -1;
     if (waitMs > 0) Delay(static_cast<uint32_t>(waitMs));
+    // The tail's attempts go on from the last block's count.
+    return SendImageTail(image, length, attempts);
+}
 
-    // The image tail commits the image.
+// One block: Committed here means the bootloader accepted it.
+DeviceLink::BootPass DeviceLink::SendBlockB(const uint8_t* image, int r, int s, int& i)
+{
+    const auto block = static_cast<uint16_t>(r);
+    const auto size = static_cast<uint16_t>(s);
+    m_echoBlock = block;
+    m_echoSize = size;
+    const QByteArray start = BootBlockFrame(m_deviceAddress, block, size, false);
+    const QByteArray data = BootDataFrame(m_deviceAddress, block, image + BootBlockSize * r, size);
+    const QByteArray end = BootBlockFrame(m_deviceAddress, block, size, true);
+    const int pieces = static_cast<int>((data.size() + BootPieceSize - 1) / BootPieceSize);
     for (;; ++i) {
-        if (i >= MaxBlockAttempts || !m_connected || !m_hSending) return giveUp();
-        if (i > 0) Delay(150);
+        PumpMessages();
+        if (!m_connected || !m_hSending) return BootPass::Stopped;
+        if (i >= MaxBlockAttempts) return BootPass::BlocksFailed;
+
         DrainInput();
+        m_busState = BusBlockStart;
+        if (!DeviceWrite(Bytes(start), static_cast<int>(start.size()), 150) || AwaitAck(CmdAck, 150) != 0) continue;
+
+        Delay(10);
+        m_busState = BusBootData;
+        for (int k = 0; k < pieces;) {
+            if (!m_connected || !m_hSending) return BootPass::Stopped;
+            if (i >= MaxBlockAttempts) return BootPass::BlocksFailed;
+            const int n = std::min<int>(BootPieceSize, static_cast<int>(data.size()) - BootPieceSize * k);
+            bool written = false;
+            {
+                const ShownBytes shown(m_shownWriteBytes, k == 0 ? DataFrameHeader : 0);
+                written = DeviceWrite(Bytes(data) + BootPieceSize * k, n, 150);
+            }
+            if (!written) {
+                ++i;
+                k = 0;   // the data frame starts again from its first piece
+                continue;
+            }
+            if (k + 1 < pieces) Delay(20);
+            ++k;
+        }
+
+        Delay(10);
+        m_busState = BusBlockEnd;
+        if (!DeviceWrite(Bytes(end), static_cast<int>(end.size()), 150)) continue;
+        const int status = AwaitBlockAck(CmdAck, 150);
+        if (status == 3) return BootPass::FlashFailed;
+        if (status == 0) return BootPass::Committed;
+    }
+}
+
+DeviceLink::BootPass DeviceLink::SendImageTail(const uint8_t* image, int length, int& i)
+{
+    const QByteArray tail = BootTailFrame(m_deviceAddress, image + length - 16);
+    DrainInput();
+    for (;; ++i) {
+        if (!m_connected || !m_hSending) return BootPass::Stopped;
+        if (i >= MaxBlockAttempts) return BootPass::TailFailed;
+        // The acknowledgement of an earlier tail counts whenever it comes:
+        // the pause before the next attempt listens for it, and once the
+        // controller has committed nothing more is sent.
+        if (i > 0 && AwaitCommit(150, false)) return BootPass::Committed;
         m_busState = BusImageTail;
-        const QByteArray tail = BootTailFrame(m_deviceAddress, image + length - 16);
         bool written = false;
         {
             const ShownBytes shown(m_shownWriteBytes, TailFrameHeader);
             written = DeviceWrite(Bytes(tail), static_cast<int>(tail.size()), 150);
         }
-        if (written && AwaitAck(CmdAck, 150) == 0) return 2;
+        if (written && AwaitAck(CmdAck, 150) == 0) return BootPass::Committed;
     }
+}
+
+bool DeviceLink::AwaitCommit(uint32_t ms, bool probed)
+{
+    m_busState = BusImageTail;
+    const uint32_t start = TickCount();
+    for (;;) {
+        const uint32_t elapsed = TickCount() - start;
+        if (elapsed >= ms) return false;
+        if (!IsDeviceOpen()) {
+            Delay(ms - elapsed);
+            return false;
+        }
+        Answer a;
+        if (!ReadAnswer(a, static_cast<int>(ms - elapsed)) || !a.IsProtocolB()) continue;
+        if (probed && a.Function() == FuncReadRegisters && a.Register() == RegCapabilities)
+            return JudgeConnectAnswerB(a) == 0;
+        if (JudgeBootAnswer(a) == 0) return true;
+    }
+}
+
+bool DeviceLink::RunsApplication()
+{
+    for (int probe = 0; probe < MaxCommitProbes; ++probe) {
+        if (!m_connected || !m_hSending) return false;
+        LOGLINE(QStringLiteral("发送连接请求17"));
+        if (!SendCommand(CmdConnect)) return false;
+        if (AwaitCommit(CommitProbeMs, true)) return true;
+    }
+    return false;
 }
 
 // ---- programming cycles --------------------------------------------------------

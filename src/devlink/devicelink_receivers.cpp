@@ -11,15 +11,13 @@
 
 using devlink_detail::Hex;
 using devlink_detail::MaxPassedOverAnswers;
+using devlink_detail::ReadOn;
 
 namespace {
 
 constexpr int MaxFailedReads = 3;
 constexpr uint32_t FailedReadPauseMs = 5;
 constexpr int FastReadMs = 15;
-// Verdict of a judge that wants the next answer without counting this one.
-constexpr int ReadOn = -1;
-
 uint32_t Ms(int timeoutMs) { return static_cast<uint32_t>(std::max(timeoutMs, 0)); }
 
 } // namespace
@@ -113,13 +111,6 @@ int DeviceLink::JudgeConnectAnswerB(const Answer& a)
     return RecvError(a);
 }
 
-// A bootloader block answer carries the block number and size it answers.
-bool DeviceLink::EchoMismatch(const Answer& a) const
-{
-    if (m_echoBlock < 0) return false;
-    return a.Register() != m_echoBlock || ((a[6] << 8) | a[7]) != m_echoSize;
-}
-
 int DeviceLink::AwaitAck(uint8_t command, int timeoutMs)
 {
     return AwaitFirstAnswer(timeoutMs, [&](const Answer& a) {
@@ -127,20 +118,13 @@ int DeviceLink::AwaitAck(uint8_t command, int timeoutMs)
         if (!a.IsProtocolB()) return RecvError(a);
         if (command == CmdConnectReply) return JudgeConnectAnswerB(a);
         if (command == CmdAck) {
-            int expected = -1;
             switch (m_busState) {
-            case BusRestoreDefaults:
-            case BusBootEntry: expected = FuncWriteRegister; break;
-            case BusBlockStart: expected = FuncBlockControl; break;
-            case BusImageTail: expected = FuncWriteRegisters; break;
-            default: break;
+            case BusRestoreDefaults: return a.Function() == FuncWriteRegister ? 0 : RecvError(a);
+            case BusBootEntry:
+            case BusBlockStart:
+            case BusImageTail: return JudgeBootAnswer(a);
+            default: Delay(150); return 2;
             }
-            if (expected < 0) {
-                Delay(150);
-                return 2;
-            }
-            if (m_busState == BusBlockStart && EchoMismatch(a)) return RecvError(a);
-            return a.Function() == expected ? 0 : RecvError(a);
         }
         return 2;
     });
@@ -152,16 +136,7 @@ int DeviceLink::AwaitBlockAck(uint8_t command, int timeoutMs)
         if (IsEcho(a, command)) return 0;
         if (a.IsProtocolB()) {
             if (m_busState == BusChunkWrite && a.Function() == FuncReadWriteRegisters) return 0;
-            if (m_busState == BusBlockEnd && a.Function() == FuncBlockControl && !EchoMismatch(a)) {
-                switch (a[9]) {
-                case 0x0A: return 0;
-                case 0x0B: LOGLINE(QStringLiteral("升级包写入FLASH失败")); return 3;
-                case 0x0C: LOGLINE(QStringLiteral("升级包CRC错误")); return 1;
-                case 0x0D: LOGLINE(QStringLiteral("升级包长度错误")); return 1;
-                case 0x0E: LOGLINE(QStringLiteral("升级包包号错误")); return 1;
-                default: break;
-                }
-            }
+            if (m_busState == BusBlockEnd) return JudgeBootAnswer(a);
         }
         return RecvError(a);
     });

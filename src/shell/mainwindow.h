@@ -274,6 +274,8 @@ public:
     // ProgramFirmware with an exception read as "fail".
     QString RunProgramFirmware(const QString& version, const QString& channelCaption);
     QString UpgradeResultText(const QString& result) const;
+    // A masked family whose identity (the source of its mask) never arrived.
+    bool MaskWithoutIdentity() const;
     // The end of an upgrade, however it went: the flags of the conversation
     // are cleared so that the next tick identifies the device afresh, and
     // btnUpgrade follows the version list while the indicator is lit.

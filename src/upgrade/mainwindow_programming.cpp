@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -28,6 +29,8 @@ namespace {
 constexpr uint32_t WaitForDeviceMs = 5000;
 // Attempts after the first when the program card loses the conversation.
 constexpr int MaxProgramCardRetries = 3;
+// The result of a masked family's upgrade when the device sent no identity.
+constexpr char IdentityError[] = "Identity Error.";
 
 } // namespace
 
@@ -50,9 +53,17 @@ void TfrmInterface::AwaitDeviceAnswer()
     }
 }
 
+bool TfrmInterface::MaskWithoutIdentity() const
+{
+    if (!firmware::IsMaskedFamily(m_escInfo.model, m_escInfo.hardware)) return false;
+    const firmware::IdMask mask = firmware::MakeIdMask(m_idbuf);
+    return std::all_of(mask.begin(), mask.end(), [](uint8_t b) { return b == 0; });
+}
+
 QString TfrmInterface::ProgramFirmware(const QString& version, const QString& channelCaption)
 {
     m_upgrading = true;
+    m_leftInBootloader = false;
     firmware::DecodedImage image;
     bool databaseOpened = false;
     // However it ends: no decrypted byte stays behind, the progress window
@@ -75,9 +86,13 @@ QString TfrmInterface::ProgramFirmware(const QString& version, const QString& ch
 
     if (!Circle1->IsLit() || m_escInfo.model.isEmpty() || m_escInfo.hardware.isEmpty())
         return QStringLiteral("USB Error");
+    // A masked family's image is made for its identity: without one it would
+    // go out unmasked, so it does not go out at all.
+    if (MaskWithoutIdentity()) return QString::fromLatin1(IdentityError);
 
     AwaitDeviceAnswer();
     if (!GetInformation(0).isEmpty()) return QStringLiteral("ESC Error.");
+    if (MaskWithoutIdentity()) return QString::fromLatin1(IdentityError);
 
     PumpMessages();
     QString error;
@@ -104,9 +119,8 @@ QString TfrmInterface::ProgramFirmware(const QString& version, const QString& ch
     if (channelCaption != QLatin1String("0")) line = channelCaption + QStringLiteral(": ") + line;
     ShowMessageText(line, 0);
 
-    firmware::IdMask mask{};
     const bool masked = firmware::IsMaskedFamily(m_escInfo.model, m_escInfo.hardware);
-    if (masked) mask = firmware::MakeIdMask(m_idbuf);
+    const firmware::IdMask mask = firmware::MakeIdMask(m_idbuf);
     image = firmware::DecodeContainer(blob, rowVersion, FirmwareNonceText(), masked ? &mask : nullptr,
                                       [this] { PumpMessages(); });
     if (!image.error.isEmpty()) return image.error;
@@ -166,9 +180,15 @@ QString TfrmInterface::RunProgramFirmware(const QString& version, const QString&
 
 QString TfrmInterface::UpgradeResultText(const QString& result) const
 {
-    if (!result.isEmpty())
-        return LangText(QStringLiteral("upgrade_fail"), QStringLiteral("upgrade_fail")) + QLatin1Char('(') + result +
-               QLatin1Char(')');
+    if (!result.isEmpty()) {
+        QString text = LangText(QStringLiteral("upgrade_fail"), QStringLiteral("upgrade_fail")) + QLatin1Char('(') +
+                       result + QLatin1Char(')');
+        // The probes cannot reach a controller left in its bootloader: say how
+        // to get it back.
+        if (m_leftInBootloader)
+            text += QLatin1Char(' ') + LangText(QStringLiteral("upgrade_bootloader"), QStringLiteral("upgrade_bootloader"));
+        return text;
+    }
     QString text = LangText(QStringLiteral("upgrade_succ"), QStringLiteral("upgrade_succ"));
     if (NeedsPowerCycle()) text += QStringLiteral(" Please power on again before reconnecting");
     return text;
@@ -210,12 +230,16 @@ bool TfrmInterface::UpgradeFirmwareWithRules()
         // card answers, anything else ends the upgrade at once.
         const bool programCard = LCDProgramCard1->isChecked();
         QString result;
+        QString first;
         for (int retries = 0;; ++retries) {
             result = RunProgramFirmware(version, QStringLiteral("0"));
+            if (retries == 0) first = result;
             if (result.isEmpty() || !programCard || retries >= MaxProgramCardRetries ||
                 !versionpath::IsTransportFailure(result) || !AwaitProgramCard())
                 break;
         }
+        // A failed retry keeps the reason the first attempt failed for.
+        if (!result.isEmpty() && result != first) result = first + QStringLiteral("; retry: ") + result;
         done = result.isEmpty();
         m_statusKey = done ? "upgrade_succ" : "upgrade_fail";
         ShowMessageText(UpgradeResultText(result), 2);

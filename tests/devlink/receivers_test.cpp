@@ -111,14 +111,22 @@ TEST_F(Receivers, ProgramCardRefusesProtocolBInAwaitAckFast)
 
 TEST_F(Receivers, AwaitAckForTheAcknowledgementByBusState)
 {
+    // Verdict 2: the answer belongs to another request; it is read past and
+    // nothing else comes.
     struct Case { int32_t state; const char* body; int verdict; };
     const Case cases[] = {
         {BusRestoreDefaults, "666404062B015500", 0},
-        {BusBootEntry, "666404062B015500", 0},
-        {BusBlockStart, "666404410000000000", 0},
-        {BusImageTail, "666404100000000000", 0},
         {BusRestoreDefaults, "666404100000000000", 1},
-        {BusBlockStart, "666404062B015500", 1},
+        {BusBootEntry, "666404062AF85500", 0},
+        {BusBootEntry, "666404062B015500", 2},
+        {BusBootEntry, "666404832AF804", 1},
+        {BusBlockStart, "66640441000104000000", 0},
+        {BusBlockStart, "6664044100010400000A", 2},   // the block's end status
+        {BusBlockStart, "666404062AF85500", 2},
+        {BusBlockStart, "6664048300010400", 1},
+        {BusImageTail, "666404102AF90008", 0},
+        {BusImageTail, "6664044100010400000A", 2},
+        {BusImageTail, "666404832AF904", 1},
     };
     for (const Case& c : cases) {
         host.m_busState = c.state;
@@ -158,6 +166,8 @@ TEST_F(Receivers, AwaitBlockAckStatuses)
         {BusBlockEnd, blockEnd(0x0D), 1},
         {BusBlockEnd, blockEnd(0x0E), 1},
         {BusBlockEnd, blockEnd(0x0F), 1},
+        {BusBlockEnd, blockEnd(0x00), 2},   // the block start's acknowledgement: read past
+        {BusBlockEnd, B("666404102AF90008"), 2},
         {BusChunkWrite, Hex("AB02FDBA"), 0},
         {BusChunkWrite, Hex("AB03FCBA"), 1},
     };

@@ -25,6 +25,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 
 namespace {
@@ -172,7 +173,19 @@ int main(int argc, char** argv)
     }
 
     // The program card's file library: an empty card, then one that
-    // refuses a piece; the bootloader of the protocol-B controller.
+    // refuses a piece; the bootloader of the protocol-B controller, also
+    // with a block status that comes late (after the block was sent again),
+    // with a block whose status never comes (the image starts again), and
+    // with a tail whose acknowledgement never comes (the controller is asked
+    // whether it runs the new image).
+    const auto status = [](const QByteArray& p) {
+        return p.size() >= 12 && static_cast<uint8_t>(p.at(0)) == 0x66 && static_cast<uint8_t>(p.at(3)) == 0x41 &&
+               p.at(9) != 0 && p.at(5) == 1;
+    };
+    const auto tailAck = [](const QByteArray& p) {
+        return p.size() >= 6 && static_cast<uint8_t>(p.at(0)) == 0x66 && static_cast<uint8_t>(p.at(3)) == 0x10 &&
+               static_cast<uint8_t>(p.at(4)) == 0x2A && static_cast<uint8_t>(p.at(5)) == 0xF9;
+    };
     struct Extended {
         const char* personality;
         uint8_t ops;
@@ -180,19 +193,27 @@ int main(int argc, char** argv)
         uint8_t more;
         uint16_t fileLength;
         bool refusePiece;
+        std::function<void()> fault;
     };
     const uint8_t card = ExtendedOptions | static_cast<uint8_t>(DeviceKind::LcdProgramCard);
     const uint8_t controller = ExtendedOptions | static_cast<uint8_t>(DeviceKind::EscSpeedController);
     const Extended extended[] = {
-        {"card-library", Information, card, LibraryFrames | SendRecord, 150, false},
-        {"card-library", Information, card, LibraryFrames | SendRecord, 40, true},
-        {"esc-b", ProtocolB | Information, controller, FlashB, 1100, false},
+        {"card-library", Information, card, LibraryFrames | SendRecord, 150, false, {}},
+        {"card-library", Information, card, LibraryFrames | SendRecord, 40, true, {}},
+        {"esc-b", ProtocolB | Information, controller, FlashB, 1100, false, {}},
+        {"esc-b", ProtocolB | Information, controller, FlashB, 1100, false,
+         [&] { sim::InjectFault({sim::FaultKind::Late, 1, 900}, status); }},
+        {"esc-b", ProtocolB | Information, controller, FlashB, 1100, false,
+         [&] { sim::InjectFault({sim::FaultKind::Silence, 20}, status); }},
+        {"esc-b", ProtocolB | Information, controller, FlashB, 1100, false,
+         [&] { sim::InjectFault({sim::FaultKind::Silence, 1}, tailAck); }},
     };
     for (const Extended& e : extended) {
         sim::Reset();
         if (!sim::Plug(QString::fromLatin1(e.personality))) continue;
         sim::ClearCardFiles();
         if (e.refusePiece) sim::FailCardPiece({0, 0x0C, false, {}});
+        if (e.fault) e.fault();
         LinkParameters p;
         p.more = e.more;
         p.fileLength = e.fileLength;

@@ -69,7 +69,7 @@ TEST(SimImage, EveryPersonalityImageSitsWhereItsLayoutSaysAndNothingOverlaps)
             }
         }
     }
-    EXPECT_EQ(checked, 10);   // six card controllers, esc-b, esc-b-plain, and both sides of the switching unit
+    EXPECT_EQ(checked, 11);   // seven card controllers, esc-b, esc-b-plain, and both sides of the switching unit
 }
 
 TEST(SimImage, LongRoadImageInProtocolAHoldsCurvesThatEndTheSettingsBlock)

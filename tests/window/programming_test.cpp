@@ -3,133 +3,32 @@
 // firmware packets of protocol A (with and without the checksum packet), the
 // refusals that send nothing, faults on the way and the logs afterwards.
 
-#include "windowfixture.h"
+#include "programmingfixture.h"
 
-#include "shell/frmprogress.h"
+#include "devlink/clock.h"
+#include "shell/inifile.h"
 #include "shell/logger.h"
-#include "shell/widgets.h"
-#include "sim/simcontrol.h"
 #include "support/devicedb_fixture.h"
-#include "support/firmware_fixture.h"
-#include "support/sample_resources.h"
 #include "upgrade/devicedatabase.h"
 #include "upgrade/firmwarecontainer.h"
-#include "shell/inifile.h"
 
-#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
 
 namespace {
-
-std::vector<QByteArray> Sent()
-{
-    std::vector<QByteArray> out;
-    for (const sim::WireReport& r : sim::WireLog())
-        if (r.direction == sim::Direction::HostToDevice) out.push_back(r.report.mid(1));
-    return out;
-}
-
-// Host frames of the bootloader: the enter write, block start and end, and
-// the image tail (data pieces carry no function code of their own after the first).
-bool IsBootFrame(const QByteArray& f)
-{
-    if (f.size() < 10 || static_cast<uint8_t>(f.at(1)) != 0x66) return false;
-    const auto function = static_cast<uint8_t>(f.at(3));
-    const uint16_t reg = static_cast<uint16_t>((static_cast<uint8_t>(f.at(4)) << 8) | static_cast<uint8_t>(f.at(5)));
-    return function == 0x41 || function == 0x42 || (function == 0x06 && reg == 0x2AF8) ||
-           (function == 0x10 && reg == 0x2AF9);
-}
-
-bool IsBlockEnd(const QByteArray& f)
-{
-    return f.size() >= 12 && static_cast<uint8_t>(f.at(1)) == 0x66 && static_cast<uint8_t>(f.at(3)) == 0x41 &&
-           f.at(9) == 1;
-}
-
-bool IsTail(const QByteArray& f)
-{
-    return f.size() >= 10 && static_cast<uint8_t>(f.at(1)) == 0x66 && static_cast<uint8_t>(f.at(3)) == 0x10 &&
-           static_cast<uint8_t>(f.at(4)) == 0x2A && static_cast<uint8_t>(f.at(5)) == 0xF9;
-}
-
-// Protocol-A packets of a command on the controller's pair.
-int PacketsOf(uint8_t command)
-{
-    int n = 0;
-    for (const QByteArray& f : Sent())
-        if (f.size() >= 8 && static_cast<uint8_t>(f.at(0)) == 0xA9 && static_cast<uint8_t>(f.at(1)) == command) ++n;
-    return n;
-}
 
 QStringList g_debugLines;
 void CollectDebug(const QString& line) { g_debugLines << line; }
 
-QByteArray SampleImage(const QByteArray& version)
-{
-    const FirmwareParts p = FixtureFirmwareParts(version, SampleDriverSize, SampleFirmwareSize);
-    return p.driver + p.firmware;
-}
-
-class Programming : public WindowFixture {
+class Programming : public FirmwareWindow {
 protected:
     Programming()
     {
-        UseShippedFiles();
         g_debugLines.clear();
         SetDebugOutputSink(&CollectDebug);
     }
     ~Programming() override { SetDebugOutputSink(nullptr); }
-
-    void Connect(const QString& personality)
-    {
-        Plug(personality);
-        Activate();
-        ASSERT_TRUE(TickUntil([this] { return window->m_connected && window->btnUpgrade->isEnabled(); }));
-    }
-
-    // Picks the version in the list and clicks the upgrade button, watching
-    // the progress window on the way.
-    void Upgrade(const QString& version)
-    {
-        // The firmware page, as the user sees it.
-        Window().show();
-        window->ListBoxItemClick(window->ListBoxItem[8]);
-        QComboBox* list = Window().cbFirmware;
-        const int index = list->findText(version);
-        ASSERT_GE(index, 0) << version.toStdString();
-        list->setCurrentIndex(index);
-        QTimer watch;
-        watch.setInterval(0);
-        QObject::connect(&watch, &QTimer::timeout, [this] {
-            if (TfrmProgress* p = window->m_progressForm) {
-                progressMaximum = p->ProgressBar1->maximum();
-                progressValue = std::max(progressValue, p->ProgressBar1->value());
-            }
-            if (duringProgramming) duringProgramming();
-        });
-        watch.start();
-        sim::ClearWireLog();
-        ui.shown.clear();
-        QTest::mouseClick(Window().btnUpgrade, Qt::LeftButton);
-        watch.stop();
-    }
-
-    QStringList Boxes() const
-    {
-        QStringList texts;
-        for (const auto& s : ui.shown) texts << s.text;
-        return texts;
-    }
-
-    int progressMaximum = -1;
-    int progressValue = -1;
-    std::function<void()> duringProgramming;
 };
 
 TEST_F(Programming, ProtocolBControllerTakesTheImageAndReportsTheNewVersion)
@@ -234,6 +133,10 @@ TEST_F(Programming, MaskedFamilyGetsTheImageXoredWithItsIdentity)
     ASSERT_TRUE(TickUntil([this] { return window->eFirmware->text() == QLatin1String("3.1.0"); }));
 }
 
+// What the text tells the user after a transfer that left the controller in
+// its bootloader.
+const char* const PowerCycleAdvice = " The ESC may still be in its bootloader: power it off and on, then upgrade again.";
+
 TEST_F(Programming, BootloaderFailuresEndWithTheirTextAndNothingMore)
 {
     const struct {
@@ -242,12 +145,16 @@ TEST_F(Programming, BootloaderFailuresEndWithTheirTextAndNothingMore)
         int attempt;
         uint8_t status;
         const char* text;
-        int ends;   // block ends sent for that block
+        int enters;        // enter frames sent: one for each pass of the image
+        int ends;          // block ends sent for that block
+        bool powerCycle;   // the controller is switched off and on afterwards
     } cases[] = {
-        {"flash write failed", 1, 1, 0x0B, "Upgrade failed(Program Error. Please restart the ESC.)", 1},
-        {"CRC error every time", 0, 0, 0x0C, "Upgrade failed(Program Error.)", 20},
-        {"length error every time", 2, 0, 0x0D, "Upgrade failed(Program Error.)", 20},
-        {"number error every time", 1, 0, 0x0E, "Upgrade failed(Program Error.)", 20},
+        // The controller asks to be restarted: the image does not start again.
+        {"flash write failed", 1, 1, 0x0B, "Upgrade failed(Program Error. Please restart the ESC.)", 1, 1, false},
+        // Three passes of the image, each giving the block up after 20 ends.
+        {"CRC error every time", 0, 0, 0x0C, "Upgrade failed(Program Error.)", 3, 60, false},
+        {"length error every time", 2, 0, 0x0D, "Upgrade failed(Program Error.)", 3, 60, true},
+        {"number error every time", 1, 0, 0x0E, "Upgrade failed(Program Error.)", 3, 60, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,19 +164,173 @@ TEST_F(Programming, BootloaderFailuresEndWithTheirTextAndNothingMore)
         sim::SetBootEndStatus(c.block, c.attempt, c.status);
         Upgrade(QStringLiteral("5.1.0"));
 
-        EXPECT_TRUE(Boxes().contains(QString::fromLatin1(c.text))) << Boxes().join('|').toStdString();
+        EXPECT_EQ(Boxes(), QStringList{QString::fromLatin1(c.text) + QString::fromLatin1(PowerCycleAdvice)});
         const std::vector<QByteArray> sent = Sent();
         ASSERT_FALSE(sent.empty());
         EXPECT_TRUE(IsBlockEnd(sent.back())) << sent.back().toHex().constData();
         int ends = 0;
-        for (const QByteArray& f : sent)
+        int enters = 0;
+        for (const QByteArray& f : sent) {
             ends += IsBlockEnd(f) && static_cast<uint8_t>(f.at(5)) == c.block;
+            enters += IsEnter(f);
+            EXPECT_FALSE(IsTail(f));
+        }
         EXPECT_EQ(ends, c.ends);
+        EXPECT_EQ(enters, c.enters);
         EXPECT_TRUE(sim::Programmed().inBootloader);
         EXPECT_TRUE(sim::Programmed().image.isEmpty());
         EXPECT_FALSE(window->m_upgrading);
         EXPECT_TRUE(window->m_progressForm.isNull());
+        if (!c.powerCycle) continue;
+
+        // As the text says: once the controller is switched off and on, it
+        // runs its old firmware and takes the upgrade.
+        Tick(3);
+        EXPECT_FALSE(window->m_connected);
+        sim::ClearFaults();
+        sim::PowerCycle();
+        ASSERT_TRUE(TickUntil([this] { return window->m_connected && window->btnUpgrade->isEnabled(); }));
+        EXPECT_EQ(window->eFirmware->text(), QStringLiteral("5.0.2"));
+        Upgrade(QStringLiteral("5.1.0"));
+        EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Upgrade successful.")});
+        EXPECT_EQ(sim::Programmed().image, SampleImage("5.1.0"));
     }
+}
+
+TEST_F(Programming, AdviceAfterABootloaderFailureInChinese)
+{
+    QByteArray text = ReadFileBytes(m_folder.file(QStringLiteral("lang.ini")));
+    text.replace("lang=0", "lang=1");
+    WriteSideFile(QStringLiteral("lang.ini"), text);
+    Connect(QStringLiteral("esc-b"));
+    ASSERT_TRUE(window->IsChinese());
+    sim::SetBootEndStatus(1, 1, 0x0B);
+    Upgrade(QStringLiteral("5.1.0"));
+    EXPECT_EQ(Boxes(), QStringList{QString::fromUtf8("升级失败(Program Error. Please restart the ESC.) "
+                                                     "电调可能仍停留在升级模式：请将电调断电后重新上电，然后再次升级。")});
+}
+
+bool IsBlockStatus(const QByteArray& p, int block)
+{
+    return p.size() >= 12 && static_cast<uint8_t>(p.at(0)) == 0x66 && static_cast<uint8_t>(p.at(3)) == 0x41 &&
+           p.at(9) != 0 && static_cast<uint8_t>(p.at(5)) == block;
+}
+
+// Block 1's status never comes, twenty times over: the controller still
+// answers in its bootloader, so the image starts again from its first block
+// and the second pass goes through.
+TEST_F(Programming, FailedTransferStartsTheImageAgainWhileTheBootloaderAnswers)
+{
+    Connect(QStringLiteral("esc-b"));
+    sim::InjectFault({sim::FaultKind::Silence, 20}, [](const QByteArray& p) { return IsBlockStatus(p, 1); });
+    std::vector<int> shown;
+    duringProgramming = [&] {
+        if (TfrmProgress* p = window->m_progressForm)
+            if (shown.empty() || shown.back() != p->ProgressBar1->value()) shown.push_back(p->ProgressBar1->value());
+    };
+    Upgrade(QStringLiteral("5.1.0"));
+
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Upgrade successful.")});
+    EXPECT_EQ(sim::Programmed().image, SampleImage("5.1.0"));
+    EXPECT_FALSE(sim::Programmed().inBootloader);
+    int enters = 0, firstBlockStarts = 0, tails = 0;
+    for (const QByteArray& f : Sent()) {
+        enters += IsEnter(f);
+        firstBlockStarts += f.size() >= 12 && static_cast<uint8_t>(f.at(3)) == 0x41 && f.at(5) == 0 && f.at(9) == 0;
+        tails += IsTail(f);
+    }
+    EXPECT_EQ(enters, 2);
+    EXPECT_EQ(firstBlockStarts, 2);
+    EXPECT_EQ(tails, 1);
+    // The progress starts again with the image and ends full.
+    int falls = 0;
+    for (size_t k = 1; k < shown.size(); ++k) falls += shown[k] < shown[k - 1];
+    EXPECT_EQ(falls, 1);
+    EXPECT_EQ(progressValue, progressMaximum);
+    ASSERT_TRUE(TickUntil([this] { return window->eFirmware->text() == QLatin1String("5.1.0"); }));
+}
+
+// A controller that stops answering inside its bootloader is asked three
+// times whether it is still there, and the user is told what to do.
+TEST_F(Programming, BootloaderThatStopsAnsweringEndsWithTheAdvice)
+{
+    Connect(QStringLiteral("esc-b"));
+    // Everything the bootloader says after its first acknowledgement is lost.
+    sim::InjectFault({sim::FaultKind::Silence, 1000000, 0, 1}, IsBootloaderAnswer);
+    Upgrade(QStringLiteral("5.1.0"));
+
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Upgrade failed(Program Error.)") + QString::fromLatin1(PowerCycleAdvice)});
+    int enters = 0, starts = 0;
+    for (const QByteArray& f : Sent()) {
+        enters += IsEnter(f);
+        starts += f.size() >= 12 && static_cast<uint8_t>(f.at(1)) == 0x66 && static_cast<uint8_t>(f.at(3)) == 0x41;
+    }
+    EXPECT_EQ(enters, 1 + 3);
+    EXPECT_EQ(starts, 20);
+    EXPECT_TRUE(sim::Programmed().inBootloader);
+    EXPECT_FALSE(window->m_upgrading);
+    EXPECT_FALSE(window->m_hSending);
+}
+
+// Writes that keep failing in the middle of the firmware end the upgrade
+// within the block writer's own bound (20 attempts, 150 ms apart), not after
+// retries inside retries; through the program card the Part's 5 s wait for
+// the card follows once.
+TEST_F(Programming, PersistentWriteFailureEndsWithinTheBlockWritersBound)
+{
+    const struct {
+        const char* name;
+        bool programCard;
+        uint32_t boundMs;
+    } cases[] = {
+        {"controller behind the card", false, 20 * 150 + 300},
+        {"the program card itself", true, 20 * 150 + 300 + 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        window.reset();
+        Plug(QStringLiteral("card-road-a"));
+        Activate();
+        if (c.programCard) window->LCDProgramCard1->trigger();
+        ASSERT_TRUE(TickUntil([this] { return window->m_connected && window->btnUpgrade->isEnabled(); }));
+        const uint8_t header = c.programCard ? 0xAB : 0xA9;
+        uint32_t failingSince = 0;
+        bool failing = false;
+        duringProgramming = [&] {
+            if (failing) return;
+            // The firmware's packets (command 4) have started.
+            for (const QByteArray& f : Sent())
+                if (f.size() >= 8 && static_cast<uint8_t>(f.at(0)) == header && f.at(1) == 4) {
+                    sim::FailWrites(1000000);
+                    failingSince = TickCount();
+                    failing = true;
+                    return;
+                }
+        };
+        Upgrade(QStringLiteral("1.2.0"));
+        ASSERT_TRUE(failing);
+        const uint32_t took = TickCount() - failingSince;
+        EXPECT_LE(took, c.boundMs);
+        EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Upgrade failed(Max Fail Error.)")});
+        EXPECT_FALSE(window->m_hSending);
+        EXPECT_FALSE(window->m_upgrading);
+        sim::FailWrites(0);
+        EXPECT_TRUE(TickUntil([this] { return window->m_connected; }));
+    }
+}
+
+// A masked family whose device sent no identity would get its image
+// unmasked: it is refused before anything is sent.
+TEST_F(Programming, MaskedFamilyWithoutIdentityIsRefused)
+{
+    Connect(QStringLiteral("card-masked-noid-a"));
+    Upgrade(QStringLiteral("3.1.0"));
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Upgrade failed(Identity Error.)")});
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(sim::Programmed().driver.isEmpty());
+    EXPECT_EQ(progressMaximum, -1);
+    EXPECT_TRUE(TickUntil([this] { return window->m_connected && window->btnUpgrade->isEnabled(); }));
 }
 
 TEST_F(Programming, TransferRecoversFromLateAnswersAndFailedWrites)
@@ -552,7 +613,8 @@ TEST_F(Programming, ProgramCardRetryIsBoundedAndReleasesThePolling)
     QStringList failures;
     for (const QString& t : Boxes())
         if (t.startsWith(QLatin1String("Upgrade failed("))) failures << t;
-    EXPECT_EQ(failures, QStringList{QStringLiteral("Upgrade failed(ESC Error.)")});
+    // The first attempt lost its answers; the retries found no card to read.
+    EXPECT_EQ(failures, QStringList{QStringLiteral("Upgrade failed(Return Error.; retry: ESC Error.)")});
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     ASSERT_TRUE(log.seek(before));
     EXPECT_EQ(QString::fromUtf8(log.readAll()).count(QString::fromUtf8("发送连接请求14")), 3);

@@ -328,3 +328,36 @@ TEST_F(FileLibraryPage, CommitTheCardRefusesLeavesVersionAndConfigAsTheyWere)
 }
 
 } // namespace
+
+namespace {
+
+// A version longer than the card's 16 bytes goes to the card cut at a
+// character boundary; the page offers that text, and once the card holds it
+// the two versions shown agree, so the update is not offered again.
+TEST_F(FileLibraryPage, ALongVersionIsOfferedAndSentAsTheCardHoldsIt)
+{
+    const struct {
+        QByteArray version;
+        QByteArray held;
+    } cases[] = {
+        {"2024.06.01-release-candidate", "2024.06.01-relea"},
+        {"2024.06.01-\xE6\xB5\x8B\xE8\xAF\x95\xE7\x89\x88", "2024.06.01-\xE6\xB5\x8B"},   // a 3-byte character would be split
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version.toStdString());
+        sim::Reset();
+        window.reset();
+        WriteLibrary("[common]\r\nversion=" + c.version + "\r\n", {{"alpha", LibraryText(40, 'a')}});
+        Connect();
+        EXPECT_EQ(window->mAvailableVersion->text().toUtf8(), c.held);
+        ClickUpdate();
+        EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade successful."))) << Boxes().join('|').toStdString();
+        EXPECT_EQ(sim::CardLibraryVersion(), c.held);
+        EXPECT_EQ(window->mCurrentVersion->text(), window->mAvailableVersion->text());
+        ASSERT_TRUE(TickUntil([this] { return window->m_connected && window->btnUpdateFile->isEnabled(); }));
+        EXPECT_EQ(window->mCurrentVersion->text().toUtf8(), c.held);
+        EXPECT_EQ(window->mCurrentVersion->text(), window->mAvailableVersion->text());
+    }
+}
+
+} // namespace

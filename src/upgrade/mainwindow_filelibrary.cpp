@@ -112,6 +112,13 @@ bool TfrmInterface::RunFileLibraryUpdate()
                               result + QLatin1Char(')');
     for (const QString& note : notes) text += QLatin1Char('\n') + note;
     ShowMessageText(text, 2);
+    if (!done) {
+        // The card may have taken part of the library, even the commit whose
+        // answer came too late: the page shows what the card says once it is
+        // identified afresh, never what was shown before.
+        m_cardInfo.model.clear();
+        m_cardInfo.fileLibraryVersion.clear();
+    }
     // The next tick shows the card's new library version.
     EndUpgradeConversation();
     return done;
@@ -157,16 +164,20 @@ QString TfrmInterface::TransferFileLibrary(QStringList* notes)
     const QString processText = LangText(QStringLiteral("Process"), QString::fromUtf8("处理中，请稍候..."));
     run.recordStarts.assign(files.size(), 0);
     int& e = run.e;
+    // Late answers of an earlier conversation are nothing to this one.
+    m_cardLedger = {};
+    DropCardAnswers();
 
     for (;;) {
         PumpMessages();
         Delay(PassPauseMs);
         if (e > MaxFailures || !m_connected || !m_hSending) break;
+        DropCardAnswers();
         if (!SendCommand(CmdConnect)) {
             result = QStringLiteral("Connect Error.");
             break;
         }
-        if (AwaitAck(CmdConnectReply, ConnectAnswerMs) != 0) {
+        if (AwaitCardAnswer(CardAnswer::Connect, ConnectAnswerMs) != 0) {
             result = QStringLiteral("Return Error.");
             ++e;
             continue;
@@ -177,8 +188,9 @@ QString TfrmInterface::TransferFileLibrary(QStringList* notes)
             ++e;   // counted, so that the passes end
             continue;
         }
+        DropCardAnswers();
         if (WriteFileLibraryVersion(static_cast<int>(version.size()), Bytes(version)) &&
-            AwaitWriteAckB(FuncWriteRegisters, 0x89, 0x41, WriteAnswerMs) != 0) {
+            AwaitCardAnswer(CardAnswer::Version, WriteAnswerMs) != 0) {
             ++e;
             continue;
         }
@@ -199,11 +211,12 @@ QString TfrmInterface::TransferFileLibrary(QStringList* notes)
             break;
         }
 
+        DropCardAnswers();
         if (!SendCommand(CmdCommitFileLibrary)) {
             result = QStringLiteral("Error.");
             break;
         }
-        if (AwaitWriteAckB(FuncWriteRegister, 0x89, 0x49, WriteAnswerMs) != 0) {
+        if (AwaitCardAnswer(CardAnswer::Commit, WriteAnswerMs) != 0) {
             result = QStringLiteral("Error.");
             ++e;
             continue;
@@ -229,16 +242,24 @@ bool TfrmInterface::BringFileToCard(const filelibrary::LibraryFile& file, int k,
 {
     const QString number = QString::number(k + 1);
     int& e = run.e;
+    // Answers to queries about earlier files may still come, and a query
+    // answer does not say which file it is about. A "present" is believed
+    // when no earlier query's answer is due, or once more "present" answers
+    // came than there were such answers due when this file was first asked
+    // about: one of them is then this file's own.
+    int doubt = -1;
     for (;;) {
         PumpMessages();
         if (e > MaxFailures || !m_connected || !m_hSending) {
             m_connected = false;
             return false;
         }
-        if (!QueryCardFile(static_cast<int>(file.nameBytes.size()), Bytes(file.nameBytes))) {
+        if (!SendCardQuery(file.nameBytes)) {
             ++e;   // counted, so that a card that takes nothing ends the transfer
             continue;
         }
+        const int earlierDue = m_cardLedger.queries - 1;
+        if (doubt < 0) doubt = earlierDue;
         const int answer = AwaitFileQueryReply();
         if (answer != 10 && answer != 11) {
             ++e;
@@ -250,6 +271,11 @@ bool TfrmInterface::BringFileToCard(const filelibrary::LibraryFile& file, int k,
         } else if (forced) {
             DebugOutput(QString::fromUtf8("文件已存在，强制覆盖，第") + number + QString::fromUtf8("个文件，文件名：") +
                         file.name);
+        } else if (earlierDue > 0 && doubt > 0) {
+            --doubt;
+            LOGLINE(QStringLiteral("Asked about ") + file.name +
+                    QStringLiteral(" again: the answer may be a late one to an earlier query"));
+            continue;
         } else {
             // The card has it and nothing asks for it again: done, whatever
             // failed before.
@@ -266,7 +292,8 @@ bool TfrmInterface::BringFileToCard(const filelibrary::LibraryFile& file, int k,
             // Only a file the card took loses its forcing section.
             if (forced) run.configChanged = run.config.EraseSection(file.name) || run.configChanged;
             return true;
-        case RecordOutcome::Abandoned:   // asked about again
+        case RecordOutcome::Unconfirmed:   // the card is asked again; a forced file is sent again
+        case RecordOutcome::Abandoned:     // asked about again
             break;
         case RecordOutcome::Stopped:
             return false;

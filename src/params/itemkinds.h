@@ -25,6 +25,9 @@ inline bool HasCombo(int mode)
     const ItemControl c = ControlOf(mode);
     return c == ItemControl::Combo || c == ItemControl::ComboSpin || c == ItemControl::ComboCurve;
 }
+// The settings-mode item: choosing one of its entries rebuilds the pages for
+// that mode (the visibility rows decide which items show).
+bool IsSettingsModeItem(const ITEM& item);
 // Size in bytes of a curve item's table: 128 (3, 9), 256 (4, 8), 64 (12); 0 otherwise.
 int CurveTableBytes(int mode);
 
@@ -61,3 +64,8 @@ QString PlainEntry(const QString& entry);
 // The value of a unit entry: its text before the first occurrence of the unit,
 // read as a decimal integer (an empty unit takes the entry's plain text).
 std::optional<int> UnitEntryValue(const QString& entry, const QString& unit);
+
+// The number an entry begins with ("8k", "0.5k", or a bare "12" read whole),
+// with a point as decimal separator in every locale; nullopt when the entry
+// does not begin with one.
+std::optional<double> LeadingNumber(const QString& entry);

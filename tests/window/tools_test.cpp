@@ -4,9 +4,13 @@
 #include "windowfixture.h"
 
 #include "shell/widgets.h"
+#include "sim/simcontrol.h"
+#include "tools/recorderfile.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +19,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -91,6 +97,55 @@ TEST_F(ToolPages, CalculatorComputesWhenShownAndFollowsTheKeys)
     EXPECT_EQ(Box(w, 7), QStringLiteral("3.8V"));
 }
 
+TEST_F(ToolPages, BatteryTypesAreChosenWithTheKeyboard)
+{
+    UseShippedFiles({QStringLiteral("lang.ini")});
+    TfrmInterface& w = Window();
+    w.show();
+    Activate();
+    w.ListBoxItemClick(w.ListBoxItem[10]);
+    auto* battery = static_cast<QComboBox*>(w.calcTextBox[8]);
+    battery->setFocus();
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(battery, k, m); };
+    using Chosen = std::tuple<int, std::string, std::string>;
+    const auto chosen = [&] { return Chosen(battery->currentIndex(), Box(w, 8).toStdString(), Box(w, 11).toStdString()); };
+    ASSERT_EQ(battery->currentIndex(), 0);
+
+    // Arrows walk the list; each choice shows its cell voltage and recomputes
+    // the pack (12 cells).
+    key(Qt::Key_Down);
+    EXPECT_EQ(chosen(), Chosen(1, "3.3V", "39.6V"));
+    key(Qt::Key_Down);
+    EXPECT_EQ(chosen(), Chosen(2, "1.2V", "14.4V"));
+    // Digits type nothing into an entry other than "Other".
+    key(Qt::Key_5);
+    EXPECT_EQ(chosen(), Chosen(2, "1.2V", "14.4V"));
+    key(Qt::Key_Up);
+    EXPECT_EQ(chosen(), Chosen(1, "3.3V", "39.6V"));
+
+    // F4 and Alt+Down open the list; the list's own keys choose in it.
+    for (const auto& [open, modifiers] : {std::pair{Qt::Key_F4, Qt::KeyboardModifiers{}},
+                                          std::pair{Qt::Key_Down, Qt::KeyboardModifiers{Qt::AltModifier}}}) {
+        key(open, modifiers);
+        QAbstractItemView* list = battery->view();
+        ASSERT_TRUE(list->isVisible());
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_FALSE(list->isVisible());
+        battery->setFocus();
+    }
+    EXPECT_EQ(chosen(), Chosen(3, "1.2V", "14.4V"));
+
+    // "Other" by the keyboard as well; there digits and the point type a
+    // voltage, and an arrow still leaves it.
+    key(Qt::Key_Down);
+    EXPECT_EQ(chosen(), Chosen(4, "0V", "0.0V"));
+    for (Qt::Key k : {Qt::Key_4, Qt::Key_Period, Qt::Key_2}) key(k);
+    EXPECT_EQ(chosen(), Chosen(4, "4.2V", "50.4V"));
+    key(Qt::Key_Up);
+    EXPECT_EQ(chosen(), Chosen(3, "1.2V", "14.4V"));
+}
+
 TEST_F(ToolPages, RotorPageOffline)
 {
     UseShippedFiles({QStringLiteral("lang.ini")});
@@ -145,19 +200,27 @@ TEST_F(ToolPages, RotorPageOffline)
 
 TEST_F(ToolPages, RotorPageConnected)
 {
-    UseShippedFiles();
-    Plug(QStringLiteral("esc-b"));
-    ASSERT_TRUE(ConnectDevice());
-    TfrmInterface& w = Window();
-    w.show();
-    QTest::mouseClick(w.ListBoxItem[4], Qt::LeftButton);
-    ASSERT_TRUE(w.tabLayout[11]->isVisible());
-    // Identity bytes 3 and 4 of "CV5-ID-..." are '-' and 'I': 0x2D49 = 11593 kilo-rpm.
-    EXPECT_EQ(w.m_maxKiloErpm, 11593);
-    EXPECT_EQ(w.lblHighRPM->text(), QStringLiteral("289800"));   // 11593 div 4 = 2898, x 1000 / 10
-    EXPECT_EQ(w.lblLowRPM->text(), QStringLiteral("115920"));
+    // Every simulated helicopter controller gives 512 thousand electrical rpm
+    // in bytes 3 and 4 of its identity: 512 div 4 = 128, x 1000 / 10 = 12800.
+    for (const char* personality : {"esc-b", "card-corvelle-a", "box-switch-b"}) {
+        SCOPED_TRACE(personality);
+        window.reset();
+        sim::Reset();
+        UseShippedFiles();
+        Plug(QString::fromLatin1(personality));
+        ASSERT_TRUE(ConnectDevice());
+        TfrmInterface& w = Window();
+        w.show();
+        QTest::mouseClick(w.ListBoxItem[4], Qt::LeftButton);
+        ASSERT_TRUE(w.tabLayout[11]->isVisible());
+        EXPECT_EQ(w.m_maxKiloErpm, 512);
+        EXPECT_EQ(w.lblHighRPM->text(), QStringLiteral("12800"));
+        EXPECT_EQ(w.lblLowRPM->text(), QStringLiteral("5120"));
+        EXPECT_EQ(w.lblRightRPM->text(), QStringLiteral("<-- 5120"));
+    }
 
     // A device whose identity holds no maximum: no percentage.
+    TfrmInterface& w = Window();
     w.m_idbuf.fill(0);
     w.ListBoxItemClick(w.ListBoxItem[4]);
     EXPECT_EQ(w.m_maxHeadRpm, 0);
@@ -214,6 +277,86 @@ TEST_F(ToolPages, RecorderLoadsFilesAndRefusesAbsurdOnes)
     QTest::mouseClick(w.btnLoad, Qt::LeftButton);
     EXPECT_EQ(w.StringGrid1->rowCount(), 1);
     EXPECT_EQ(HostPayloads().size(), sent);
+}
+
+// Only a regular file within the cap is read: a FIFO, a device, a link to a
+// device or an oversized file is refused with the program's own message,
+// nothing blocks, and the table keeps the earlier load.
+TEST_F(ToolPages, RecorderReadsOnlyRegularFilesWithinTheCap)
+{
+    UseShippedFiles();
+    Plug(QStringLiteral("esc-b"));
+    ASSERT_TRUE(ConnectDevice());
+    TfrmInterface& w = Window();
+    w.show();
+    w.ListBoxItemClick(w.ListBoxItem[9]);
+    ui.fileNames.push_back(WriteSideFile(QStringLiteral("run.txt"), "[setup]\r\ncount=3\r\nrpm1=1500\r\nrpm2=1800\r\n"));
+    QTest::mouseClick(w.btnLoad, Qt::LeftButton);
+    ASSERT_EQ(w.StringGrid1->rowCount(), 2);
+
+    const QString fifo = SideFolder() + QStringLiteral("fifo.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = SideFolder() + QStringLiteral("zero.txt");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), link));
+    const QString big = SideFolder() + QStringLiteral("big.txt");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("[setup]\r\ncount=2\r\n") > 0 &&
+                    f.resize(MaxRecorderFileSize + 1));
+    }
+    const struct {
+        QString path;
+        QString says;
+    } cases[] = {
+        {fifo, QStringLiteral("\"fifo.txt\" is not a regular file and was not loaded.")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("\"zero\" is not a regular file and was not loaded.")},
+        {link, QStringLiteral("\"zero.txt\" is not a regular file and was not loaded.")},
+        {SideFolder(), u'"' + QDir(SideFolder()).dirName() + QStringLiteral("\" is not a regular file and was not loaded.")},
+        {big, QStringLiteral("The file is too large to be a recorder file and was not loaded.")},
+        {SideFolder() + QStringLiteral("missing.txt"), QStringLiteral("The file could not be read: No such file or directory")},
+    };
+    for (const auto& c : cases) {
+        ui.shown.clear();
+        ui.fileNames.push_back(c.path);
+        QTest::mouseClick(w.btnLoad, Qt::LeftButton);
+        EXPECT_EQ(ui.Texts(QStringLiteral("modal")), QStringList{c.says}) << c.path.toStdString();
+        EXPECT_EQ(w.StringGrid1->rowCount(), 2) << c.path.toStdString();
+        EXPECT_EQ(w.StringGrid1->item(1, 1)->text(), QStringLiteral("1800"));
+    }
+}
+
+// The file the README shows loads as it says: two samples and the file's
+// own statistics.
+TEST_F(ToolPages, RecorderLoadsTheReadmesExample)
+{
+    QFile readme(ShippedResources() + QStringLiteral("/../README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QByteArray text = readme.readAll();
+    const qsizetype start = text.indexOf("```\n[setup]\n");
+    ASSERT_GE(start, 0);
+    const qsizetype end = text.indexOf("```", start + 3);
+    const QByteArray example = text.mid(start + 4, end - start - 4);
+
+    UseShippedFiles();
+    Plug(QStringLiteral("esc-b"));
+    ASSERT_TRUE(ConnectDevice());
+    TfrmInterface& w = Window();
+    w.show();
+    w.ListBoxItemClick(w.ListBoxItem[9]);
+    ui.fileNames.push_back(WriteSideFile(QStringLiteral("example.txt"), example));
+    QTest::mouseClick(w.btnLoad, Qt::LeftButton);
+    EXPECT_TRUE(ui.Texts(QStringLiteral("modal")).isEmpty());
+    const auto row = [](QTableWidget* g, int r) {
+        QStringList cells;
+        for (int c = 0; c < g->columnCount(); ++c) cells << (g->item(r, c) ? g->item(r, c)->text() : QString());
+        return cells;
+    };
+    ASSERT_EQ(w.StringGrid1->rowCount(), 2);
+    EXPECT_EQ(row(w.StringGrid1, 0), (QStringList{"1", "1500", "12.35", "2.50"}));
+    EXPECT_EQ(row(w.StringGrid1, 1), (QStringList{"2", "1800", "12.20", "3.10"}));
+    EXPECT_EQ(row(w.StringGrid2, 0), (QStringList{"", "1500", "1800", "1650"}));
+    EXPECT_EQ(row(w.StringGrid2, 1), (QStringList{"", "12.20", "12.35", "12.28"}));
+    EXPECT_EQ(row(w.StringGrid2, 2), (QStringList{"", "2.50", "3.10", "2.80"}));
 }
 
 TEST_F(ToolPages, CalculatorEntryOfAConnectedHelicopterController)

@@ -2,6 +2,7 @@
 
 #include "devlink/frames.h"
 #include "shell/boundedfile.h"
+#include "shell/utils.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,17 +133,7 @@ Config ReadConfig(const QString& folder)
     return config;
 }
 
-QByteArray CardVersionText(const QString& version)
-{
-    QByteArray bytes = version.toUtf8();
-    if (bytes.size() > MaxVersionBytes) {
-        qsizetype cut = MaxVersionBytes;
-        // The first byte left out continues a character: that character goes whole.
-        while (cut > 0 && (static_cast<uint8_t>(bytes.at(cut)) & 0xC0) == 0x80) --cut;
-        bytes.truncate(cut);
-    }
-    return bytes.trimmed();
-}
+QByteArray CardVersionText(const QString& version) { return Utf8Prefix(version, MaxVersionBytes).trimmed(); }
 
 QString AvailableVersion(const IniFile& config)
 {

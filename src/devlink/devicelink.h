@@ -163,14 +163,48 @@ public:
     QString ProgramImage(const QByteArray& driver, const QByteArray& firmware);
 
     // ---- program-card file library --------------------------------------------
-    enum class RecordOutcome { Sent, Abandoned, Stopped };
-    // Writes a file record (FileRecord) piece by piece, each followed by the
-    // card's status. `failures` is the transfer's failure count: an accepted
-    // piece resets it, anything else adds one. A CRC or length error abandons
-    // the record (the caller asks about the file again); an unwritten piece,
-    // another status or none writes the same piece again. Stopped, with
-    // m_connected cleared, once the count passes 19 or m_connected or
-    // m_hSending is clear. Only piece headers reach the log, never file bytes.
+    // The request of the library exchange an answer belongs to. A receiver of
+    // the exchange takes only answers of its own kind: one that belongs to
+    // another request (a late one) is passed over and noted.
+    enum class CardAnswer { Connect, Version, Query, Piece, Commit, Other };
+    // Library requests whose answer has not been seen yet: a late answer of
+    // theirs may still come, and may be read in place of the answer to a
+    // later request of the same kind (queries and pieces carry nothing that
+    // tells them apart). Counted by the senders below and the transfer, and
+    // lowered by every answer of the kind read, taken or not.
+    struct CardLedger {
+        int queries = 0;
+        int pieces = 0;
+    };
+    CardLedger m_cardLedger;
+    // Reads and drops every answer already waiting (reads that do not wait),
+    // noting each in the ledger: before a request, so that no answer to an
+    // earlier one is taken for its answer. True when one of them was a piece
+    // status refusing its record (CRC or length error).
+    bool DropCardAnswers();
+    // The file query for `name`, sent after the waiting answers are dropped;
+    // false when it was not written.
+    bool SendCardQuery(const QByteArray& name);
+    // The connect (command 0's answer), library version and commit answers,
+    // judged as AwaitAck(1), AwaitWriteAckB(0x10, 0x89, 0x41) and
+    // AwaitWriteAckB(6, 0x89, 0x49) judge them: 0 accepted, 1 refused or a
+    // foreign answer, 2 none. Answers of the other library requests are
+    // passed over.
+    int AwaitCardAnswer(CardAnswer kind, int timeoutMs);
+
+    // Sent: the card took the last piece. Unconfirmed: it answered "accepted"
+    // to the last piece while an earlier piece's status was still to come,
+    // which never came, so the answer may have been that one (the caller
+    // asks the card again).
+    enum class RecordOutcome { Sent, Unconfirmed, Abandoned, Stopped };
+    // Writes a file record (FileRecord) piece by piece, each after the
+    // waiting answers are dropped and followed by the card's status.
+    // `failures` is the transfer's failure count: an accepted piece resets
+    // it, anything else adds one. A CRC or length error abandons the record
+    // (the caller asks about the file again); an unwritten piece, another
+    // status or none writes the same piece again. Stopped, with m_connected
+    // cleared, once the count passes 19 or m_connected or m_hSending is
+    // clear. Only piece headers reach the log, never file bytes.
     RecordOutcome SendFileRecord(const QByteArray& record, int& failures);
 
     // ---- device information ------------------------------------------------
@@ -297,6 +331,11 @@ private:
     template <typename Judge> int AwaitFirstAnswer(int timeoutMs, Judge judge);
     template <typename Judge> int AwaitAnswers(int timeoutMs, Judge judge);
     int JudgeConnectAnswerB(const Answer& a);
+    CardAnswer KindOfCardAnswer(const Answer& a) const;
+    // Notes a library answer in the ledger; true when it answers a request
+    // of another kind than `awaited` (it is passed over then).
+    bool NoteCardAnswer(const Answer& a, CardAnswer awaited);
+    RecordOutcome SettleLastPiece(int& failures);
     bool IsEcho(const Answer& a, uint8_t command) const;
     bool IsChannelFlags(const Answer& a, uint8_t command) const;
     void StoreChannelFlags(const Answer& a);

@@ -187,6 +187,7 @@ int DeviceLink::AwaitWriteAckB(uint8_t function, uint8_t registerHigh, uint8_t r
 int DeviceLink::AwaitPacketStatus(int timeoutMs)
 {
     const int result = AwaitFirstAnswer(timeoutMs, [&](const Answer& a) {
+        if (NoteCardAnswer(a, CardAnswer::Piece)) return ReadOn;
         if (!a.IsProtocolB()) {
             DebugOutput(QStringLiteral("升级包包头不对"));
             return 11;
@@ -234,6 +235,7 @@ int DeviceLink::AwaitFileLibraryVersion(int timeoutMs)
 int DeviceLink::AwaitFileQueryReply()
 {
     const int result = AwaitFirstAnswer(150, [&](const Answer& a) {
+        if (NoteCardAnswer(a, CardAnswer::Query)) return ReadOn;
         if (!a.IsProtocolB()) {
             DebugOutput(QStringLiteral("升级包包头不对"));
             return 1;
@@ -249,4 +251,27 @@ int DeviceLink::AwaitFileQueryReply()
     });
     if (result == 2) DebugOutput(QStringLiteral("升级包3次超时都未获取到数据"));
     return result;
+}
+
+int DeviceLink::AwaitCardAnswer(CardAnswer kind, int timeoutMs)
+{
+    return AwaitFirstAnswer(timeoutMs, [&](const Answer& a) {
+        if (NoteCardAnswer(a, kind)) return ReadOn;
+        switch (kind) {
+        case CardAnswer::Connect:
+            if (IsEcho(a, CmdConnectReply)) return 0;
+            return a.IsProtocolB() ? JudgeConnectAnswerB(a) : RecvError(a);
+        case CardAnswer::Version:
+            m_protocolA = false;
+            return a.IsProtocolB() && a.Function() == FuncWriteRegisters && a.Register() == RegFileLibraryVersionSet
+                       ? 0
+                       : RecvError(a);
+        case CardAnswer::Commit:
+            return a.IsProtocolB() && a.Function() == FuncWriteRegister && a.Register() == RegFileLibraryCommit
+                       ? 0
+                       : RecvError(a);
+        default:
+            return RecvError(a);
+        }
+    });
 }

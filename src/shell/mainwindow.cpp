@@ -108,8 +108,7 @@ void TfrmInterface::FormCreate()
     ListBox1->SetItemIndex(0);
     ListBoxItemClick(ListBoxItem[1]);
 
-    const IniFile lcd = IniFile::Load(ProgramFolder() + QStringLiteral("Lcd/config.ini"));
-    mAvailableVersion->setText(lcd.ReadString(QStringLiteral("common"), QStringLiteral("version"), QString()));
+    ReadAvailableLibraryVersion();
 }
 
 void TfrmInterface::FormActivate()

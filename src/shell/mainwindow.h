@@ -68,6 +68,11 @@ struct VERSION;
 struct SettingsFileDevice;
 struct SettingsImport;
 
+namespace filelibrary {
+struct LibraryFile;
+enum class SkipReason;
+}
+
 class TfrmInterface : public QMainWindow, public DeviceLink {
     Q_OBJECT
 public:
@@ -292,9 +297,21 @@ public:
     // Brings the card's file library to the available version and shows the
     // outcome; true on success.
     bool RunFileLibraryUpdate();
-    // The transfer itself: "" on success, else the English failure text. A
-    // success that could not save config.ini leaves the reason in `notice`.
-    QString TransferFileLibrary(QString* notice);
+    // The transfer itself: "" on success, else the English failure text.
+    // What the user is told besides (files left out, a config.ini that could
+    // not be saved) goes to `notes`.
+    QString TransferFileLibrary(QStringList* notes);
+    // mAvailableVersion from Lcd/config.ini, as the card will hold it.
+    void ReadAvailableLibraryVersion();
+    // m_cardFiles: the library's own files of the Lcd folder; what else the
+    // folder holds is logged and noted in m_cardSkipped.
+    void ListCardFiles();
+    struct LibraryRun;
+    // Asks the card about one library file until it has it, sending the file
+    // when it lacks it or config.ini forces it; false when the transfer stops.
+    bool BringFileToCard(const filelibrary::LibraryFile& file, int k, LibraryRun& run);
+    // The user's text for a file of the Lcd folder that is not sent (logged too).
+    QString SkippedFileText(const QString& fileName, filelibrary::SkipReason reason);
 
     // ---- device menu ------------------------------------------------------------------------
     void DeviceMenuClick(QAction* item);
@@ -345,6 +362,7 @@ public:
     QString m_databasePath;
     QStringList m_betaVersions;
     QStringList m_cardFiles;
+    QStringList m_cardSkipped;   // said with the outcome of the next transfer
     std::unique_ptr<VERSION> m_definition;
     std::unique_ptr<QThread> m_loaderThread;
     TfrmInfo* m_infoForm = nullptr;

@@ -35,7 +35,54 @@ constexpr int WriteAnswerMs = 150;
 
 const uint8_t* Bytes(const QByteArray& a) { return reinterpret_cast<const uint8_t*>(a.constData()); }
 
+QString LibraryFolder() { return ProgramFolder() + QStringLiteral("Lcd"); }
+
 } // namespace
+
+// What one transfer keeps from file to file.
+struct TfrmInterface::LibraryRun {
+    IniFile config;
+    int e = 0;
+    std::vector<int> recordStarts;
+    bool configChanged = false;
+};
+
+void TfrmInterface::ReadAvailableLibraryVersion()
+{
+    const filelibrary::Config config = filelibrary::ReadConfig(LibraryFolder());
+    if (!config.refusal.isEmpty()) LOGLINE(QStringLiteral("Lcd/config.ini not read: ") + config.refusal);
+    mAvailableVersion->setText(filelibrary::AvailableVersion(config.ini));
+}
+
+void TfrmInterface::ListCardFiles()
+{
+    std::vector<filelibrary::SkippedEntry> skipped;
+    m_cardFiles = filelibrary::ListLibraryFiles(LibraryFolder(), &skipped);
+    m_cardSkipped.clear();
+    for (const filelibrary::SkippedEntry& s : skipped) m_cardSkipped << SkippedFileText(s.fileName, s.reason);
+}
+
+QString TfrmInterface::SkippedFileText(const QString& fileName, filelibrary::SkipReason reason)
+{
+    QString key;
+    QString text;
+    switch (reason) {
+    case filelibrary::SkipReason::OutsideFolder:
+        key = QStringLiteral("lib_skipped_outside");
+        text = QStringLiteral("Not sent: %1 is a link that leads outside the Lcd folder.");
+        break;
+    case filelibrary::SkipReason::NotRegular:
+        key = QStringLiteral("lib_skipped_special");
+        text = QStringLiteral("Not sent: %1 is not a regular file.");
+        break;
+    case filelibrary::SkipReason::Unholdable:
+        key = QStringLiteral("lib_skipped_name");
+        text = QStringLiteral("Not sent: the card cannot hold the name of %1.");
+        break;
+    }
+    LOGLINE(QStringLiteral("Lcd: left out ") + fileName + QStringLiteral(" (") + key + QLatin1Char(')'));
+    return LangText(key, text).arg(fileName);
+}
 
 void TfrmInterface::btnUpdateFileClick()
 {
@@ -51,9 +98,9 @@ bool TfrmInterface::RunFileLibraryUpdate()
 {
     m_hSending = true;
     QString result = QStringLiteral("fail");
-    QString notice;
+    QStringList notes;
     try {
-        result = TransferFileLibrary(&notice);
+        result = TransferFileLibrary(&notes);
     } catch (const std::exception& e) {
         LOGLINE(QString::fromUtf8(e.what()));
     } catch (...) {
@@ -63,14 +110,21 @@ bool TfrmInterface::RunFileLibraryUpdate()
     QString text = done ? LangText(QStringLiteral("upgrade_succ"), QStringLiteral("upgrade_succ"))
                         : LangText(QStringLiteral("upgrade_fail"), QStringLiteral("upgrade_fail")) + QLatin1Char('(') +
                               result + QLatin1Char(')');
-    if (!notice.isEmpty()) text += QLatin1Char('\n') + notice;
+    for (const QString& note : notes) text += QLatin1Char('\n') + note;
     ShowMessageText(text, 2);
+    if (!done) {
+        // The card may have taken part of the library, even the commit whose
+        // answer came too late: the page shows what the card says once it is
+        // identified afresh, never what was shown before.
+        m_cardInfo.model.clear();
+        m_cardInfo.fileLibraryVersion.clear();
+    }
     // The next tick shows the card's new library version.
     EndUpgradeConversation();
     return done;
 }
 
-QString TfrmInterface::TransferFileLibrary(QString* notice)
+QString TfrmInterface::TransferFileLibrary(QStringList* notes)
 {
     m_upgrading = true;
     struct Ending {
@@ -84,104 +138,70 @@ QString TfrmInterface::TransferFileLibrary(QString* notice)
     const Ending ending{this};
     if (!Circle1->IsLit()) return QStringLiteral("USB Error");
 
-    const QString configPath = ProgramFolder() + QStringLiteral("Lcd/config.ini");
-    IniFile config = IniFile::Load(configPath);
+    // config.ini before anything else, and never more of it than a library
+    // file may hold.
+    const QString folder = LibraryFolder();
+    LibraryRun run;
+    {
+        filelibrary::Config config = filelibrary::ReadConfig(folder);
+        if (!config.refusal.isEmpty()) return config.refusal;
+        run.config = std::move(config.ini);
+    }
     // Every file is read and checked before the first frame goes out.
     std::vector<filelibrary::LibraryFile> files;
-    const QString refusal = filelibrary::ReadLibraryFiles(m_cardFiles, &files);
+    std::vector<filelibrary::SkippedEntry> skipped;
+    const QString refusal = filelibrary::ReadLibraryFiles(folder, m_cardFiles, &files, &skipped);
+    *notes << m_cardSkipped;
+    for (const filelibrary::SkippedEntry& s : skipped) *notes << SkippedFileText(s.fileName, s.reason);
     if (!refusal.isEmpty()) return refusal;
     const int count = static_cast<int>(files.size());
+    // The version as it goes to the card: what it reads back after the commit.
+    const QByteArray version = filelibrary::CardVersionText(mAvailableVersion->text());
 
     QString result = QStringLiteral("Error.");
     PumpMessages();
     OpenProgressWindow(count);
     const QString processText = LangText(QStringLiteral("Process"), QString::fromUtf8("处理中，请稍候..."));
-    int e = 0;
-    std::vector<int> recordStarts(files.size(), 0);
-    bool configChanged = false;
+    run.recordStarts.assign(files.size(), 0);
+    int& e = run.e;
+    // Late answers of an earlier conversation are nothing to this one.
+    m_cardLedger = {};
+    DropCardAnswers();
 
     for (;;) {
         PumpMessages();
         Delay(PassPauseMs);
         if (e > MaxFailures || !m_connected || !m_hSending) break;
+        DropCardAnswers();
         if (!SendCommand(CmdConnect)) {
             result = QStringLiteral("Connect Error.");
             break;
         }
-        if (AwaitAck(CmdConnectReply, ConnectAnswerMs) != 0) {
+        if (AwaitCardAnswer(CardAnswer::Connect, ConnectAnswerMs) != 0) {
             result = QStringLiteral("Return Error.");
             ++e;
             continue;
         }
         result = QStringLiteral("Error.");
-        if (mAvailableVersion->text().isEmpty()) {
+        if (version.isEmpty()) {
             DebugOutput(QString::fromUtf8("可用版本为空，无法更新"));
             ++e;   // counted, so that the passes end
             continue;
         }
-        const QByteArray version = mAvailableVersion->text().toLocal8Bit();
+        DropCardAnswers();
         if (WriteFileLibraryVersion(static_cast<int>(version.size()), Bytes(version)) &&
-            AwaitWriteAckB(FuncWriteRegisters, 0x89, 0x41, WriteAnswerMs) != 0) {
+            AwaitCardAnswer(CardAnswer::Version, WriteAnswerMs) != 0) {
             ++e;
             continue;
         }
 
         bool stopped = false;
         for (int k = 0; k < count && !stopped; ++k) {
-            const filelibrary::LibraryFile& file = files[static_cast<size_t>(k)];
-            const QString number = QString::number(k + 1);
-            for (bool done = false; !done;) {
-                PumpMessages();
-                if (e > MaxFailures || !m_connected || !m_hSending) {
-                    m_connected = false;
-                    stopped = true;
-                    break;
-                }
-                if (!QueryCardFile(static_cast<int>(file.nameBytes.size()), Bytes(file.nameBytes))) {
-                    ++e;   // counted, so that a card that takes nothing ends the transfer
-                    continue;
-                }
-                const int answer = AwaitFileQueryReply();
-                if (answer != 10 && answer != 11) {
-                    ++e;
-                    continue;
-                }
-                const bool forced = answer == 10 && filelibrary::IsForced(config, file.name);
-                if (answer == 11) {
-                    DebugOutput(QString::fromUtf8("文件不存在，第") + number + QString::fromUtf8("个文件，文件名：") + file.name);
-                } else if (forced) {
-                    DebugOutput(QString::fromUtf8("文件已存在，强制覆盖，第") + number + QString::fromUtf8("个文件，文件名：") +
-                                file.name);
-                } else {
-                    // The card has it and nothing asks for it again: done,
-                    // whatever failed before.
-                    DebugOutput(QString::fromUtf8("文件已存在，第") + number + QString::fromUtf8("个文件，文件名：") + file.name);
-                    done = true;
-                    break;
-                }
-                if (++recordStarts[static_cast<size_t>(k)] > MaxRecordStarts) {
-                    DebugOutput(QStringLiteral("File not taken by the card: ") + file.name);
-                    m_connected = false;
-                    stopped = true;
-                    break;
-                }
-                switch (SendFileRecord(FileRecord(m_deviceAddress, file.bytes), e)) {
-                case RecordOutcome::Sent:
-                    // Only a file the card took loses its forcing section.
-                    if (forced) configChanged = config.EraseSection(file.name) || configChanged;
-                    done = true;
-                    break;
-                case RecordOutcome::Abandoned:
-                    break;   // asked about again
-                case RecordOutcome::Stopped:
-                    stopped = true;
-                    break;
-                }
-                if (stopped) break;
-            }
+            stopped = !BringFileToCard(files[static_cast<size_t>(k)], k, run);
             if (stopped) break;
             if (TfrmProgress* progress = m_progressForm; progress && k <= progress->ProgressBar1->maximum()) {
-                progress->SetText(processText + QStringLiteral("    ") + number + QLatin1Char('/') + QString::number(count));
+                progress->SetText(processText + QStringLiteral("    ") + QString::number(k + 1) + QLatin1Char('/') +
+                                  QString::number(count));
                 progress->ProgressBar1->setValue(k);
                 progress->repaint();
             }
@@ -191,26 +211,92 @@ QString TfrmInterface::TransferFileLibrary(QString* notice)
             break;
         }
 
+        DropCardAnswers();
         if (!SendCommand(CmdCommitFileLibrary)) {
             result = QStringLiteral("Error.");
             break;
         }
-        if (AwaitWriteAckB(FuncWriteRegister, 0x89, 0x49, WriteAnswerMs) != 0) {
+        if (AwaitCardAnswer(CardAnswer::Commit, WriteAnswerMs) != 0) {
             result = QStringLiteral("Error.");
             ++e;
             continue;
         }
         result.clear();
-        mCurrentVersion->setText(config.ReadString(QLatin1String(filelibrary::CommonSection), QStringLiteral("version"), QString()));
+        // What the card holds now: the text as it was sent.
+        mCurrentVersion->setText(QString::fromUtf8(version));
         m_connected = false;
         m_cardInfo.model.clear();
         // The erased sections are kept only once the card holds the new library.
         QString error;
-        if (configChanged && !config.SaveToFile(configPath, &error)) {
+        const QString configPath = folder + QLatin1Char('/') + QLatin1String(filelibrary::ConfigFileName);
+        if (run.configChanged && !run.config.SaveToFile(configPath, &error)) {
             LOGLINE(QStringLiteral("Cannot save ") + configPath + QStringLiteral(": ") + error);
-            if (notice) *notice = QStringLiteral("Lcd/config.ini could not be saved: ") + error;
+            *notes << QStringLiteral("Lcd/config.ini could not be saved: ") + error;
         }
         break;
     }
     return result;
+}
+
+bool TfrmInterface::BringFileToCard(const filelibrary::LibraryFile& file, int k, LibraryRun& run)
+{
+    const QString number = QString::number(k + 1);
+    int& e = run.e;
+    // Answers to queries about earlier files may still come, and a query
+    // answer does not say which file it is about. A "present" is believed
+    // when no earlier query's answer is due, or once more "present" answers
+    // came than there were such answers due when this file was first asked
+    // about: one of them is then this file's own.
+    int doubt = -1;
+    for (;;) {
+        PumpMessages();
+        if (e > MaxFailures || !m_connected || !m_hSending) {
+            m_connected = false;
+            return false;
+        }
+        if (!SendCardQuery(file.nameBytes)) {
+            ++e;   // counted, so that a card that takes nothing ends the transfer
+            continue;
+        }
+        const int earlierDue = m_cardLedger.queries - 1;
+        if (doubt < 0) doubt = earlierDue;
+        const int answer = AwaitFileQueryReply();
+        if (answer != 10 && answer != 11) {
+            ++e;
+            continue;
+        }
+        const bool forced = answer == 10 && filelibrary::IsForced(run.config, file.name);
+        if (answer == 11) {
+            DebugOutput(QString::fromUtf8("文件不存在，第") + number + QString::fromUtf8("个文件，文件名：") + file.name);
+        } else if (forced) {
+            DebugOutput(QString::fromUtf8("文件已存在，强制覆盖，第") + number + QString::fromUtf8("个文件，文件名：") +
+                        file.name);
+        } else if (earlierDue > 0 && doubt > 0) {
+            --doubt;
+            LOGLINE(QStringLiteral("Asked about ") + file.name +
+                    QStringLiteral(" again: the answer may be a late one to an earlier query"));
+            continue;
+        } else {
+            // The card has it and nothing asks for it again: done, whatever
+            // failed before.
+            DebugOutput(QString::fromUtf8("文件已存在，第") + number + QString::fromUtf8("个文件，文件名：") + file.name);
+            return true;
+        }
+        if (++run.recordStarts[static_cast<size_t>(k)] > MaxRecordStarts) {
+            DebugOutput(QStringLiteral("File not taken by the card: ") + file.name);
+            m_connected = false;
+            return false;
+        }
+        switch (SendFileRecord(FileRecord(m_deviceAddress, file.bytes), e)) {
+        case RecordOutcome::Sent:
+            // Only a file the card took loses its forcing section.
+            if (forced) run.configChanged = run.config.EraseSection(file.name) || run.configChanged;
+            return true;
+        case RecordOutcome::Unconfirmed:   // the card is asked again; a forced file is sent again
+        case RecordOutcome::Abandoned:     // asked about again
+            break;
+        case RecordOutcome::Stopped:
+            return false;
+        }
+    }
 }

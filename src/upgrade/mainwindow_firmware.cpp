@@ -53,8 +53,7 @@ void TfrmInterface::SearchFirmwareList()
     m_betaVersions.clear();
     if (m_cardInfo.hardware.contains("QX325")) {
         mCurrentVersion->setText(QString::fromLocal8Bit(m_cardInfo.fileLibraryVersion));
-        m_cardFiles.clear();
-        ListIniFiles(ProgramFolder() + QStringLiteral("Lcd"), m_cardFiles);
+        ListCardFiles();
         btnUpdateFile->setEnabled(!mAvailableVersion->text().isEmpty() && !m_cardFiles.isEmpty());
     }
     PumpMessages();

@@ -33,6 +33,8 @@ constexpr uint8_t FlashFailed = 0x0B;
 constexpr uint8_t CrcError = 0x0C;
 constexpr uint8_t LengthError = 0x0D;
 constexpr int Silent = -1;
+// Accepted, but the status comes only with the next piece's, ahead of it.
+constexpr int Held = -2;
 
 class FileRecord : public ::testing::Test {
 protected:
@@ -46,18 +48,23 @@ protected:
             if (uint8_t(report[0]) != 253) return;
             pieces.push_back(scripted::Payload(report, RecordPieceSize));
             times.push_back(vc.clock.NowMs());
+            for (; held > 0; --held) scripted::QueueAnswer(Status(Accepted));
             int status = Accepted;
             if (!script.empty()) {
                 status = script.front();
                 script.pop_front();
             }
-            if (status != Silent) scripted::QueueAnswer(Status(uint8_t(status)));
+            if (status == Held)
+                ++held;
+            else if (status != Silent)
+                scripted::QueueAnswer(Status(uint8_t(status)));
         };
     }
 
     ScopedVirtualClock vc;
     TestHost host;
     std::deque<int> script;
+    int held = 0;
     std::vector<QByteArray> pieces;
     std::vector<uint64_t> times;
 };
@@ -89,14 +96,31 @@ TEST_F(FileRecord, StatusDecidesBetweenResendAndAbandon)
     const Case cases[] = {
         // Flash failure or silence: the same piece again; an accepted piece resets the count.
         {"flash failure", {Accepted, FlashFailed}, Outcome::Sent, {0, 1, 1, 2}, 0},
-        {"silence", {Accepted, Accepted, Silent}, Outcome::Sent, {0, 1, 2, 2}, 0},
+        {"flash failure on the last piece", {Accepted, Accepted, FlashFailed}, Outcome::Sent, {0, 1, 2, 2}, 0},
         // CRC or length error: the record is given up at once.
         {"crc error", {Accepted, CrcError}, Outcome::Abandoned, {0, 1}, 1},
         {"length error", {LengthError}, Outcome::Abandoned, {0}, 1},
+        // A status that comes late is dropped before the next piece, or taken
+        // for the piece sent again; every status is accounted for before the
+        // last piece, so its answer is its own.
+        {"late status", {Accepted, Held}, Outcome::Sent, {0, 1, 1, 2}, 0},
+        // The refusal of the piece sent again comes after the late status
+        // was taken for it: the record is given up all the same.
+        {"refusal behind a late status", {Accepted, Held, CrcError}, Outcome::Abandoned, {0, 1, 1}, 1},
+        // The last piece's answer may be an earlier piece's: the statuses
+        // still due are awaited; all accepted, the record is sent; a refusal
+        // among them ends it; none within a status wait, the card is asked again.
+        {"late statuses up to the last piece", {Accepted, Held, Held, Accepted}, Outcome::Sent, {0, 1, 1, 2}, 0},
+        {"refusal of the last piece behind late statuses", {Accepted, Held, Held, CrcError}, Outcome::Abandoned, {0, 1, 1, 2}, 1},
+        {"silence", {Accepted, Silent}, Outcome::Unconfirmed, {0, 1, 1, 2}, 0},
+        {"silence on the last piece", {Accepted, Accepted, Silent}, Outcome::Unconfirmed, {0, 1, 2, 2}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         script = c.script;
+        held = 0;
+        host.m_cardLedger = {};
+        scripted::Get().reads.clear();
         pieces.clear();
         int failures = 0;
         EXPECT_EQ(host.SendFileRecord(record, failures), c.outcome);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
@@ -297,6 +299,70 @@ TEST_F(Receivers, AwaitFileQueryReply)
         EXPECT_EQ(host.AwaitFileQueryReply(), c.verdict) << c.answer.toHex().constData();
     }
     EXPECT_EQ(host.AwaitFileQueryReply(), 2);
+}
+
+// The receivers of the card's library exchange take only the answer of
+// their own request; the answers of the others (late ones) are passed over
+// and counted as seen.
+TEST_F(Receivers, LibraryReceiversPassOverTheAnswersOfTheOtherLibraryRequests)
+{
+    using Kind = DeviceLink::CardAnswer;
+    const QByteArray connect = B("666704032C24020000");
+    const QByteArray version = B("6667041089410008");
+    const QByteArray query = B("6667044300010037");
+    const QByteArray piece = FileData(0x0A);
+    const QByteArray commit = B("666704068949AA00");
+    struct Case {
+        const char* name;
+        QByteArray own;
+        std::function<int()> await;
+        int verdict;
+    };
+    const Case cases[] = {
+        {"connect", connect, [this] { return host.AwaitCardAnswer(Kind::Connect, 50); }, 0},
+        {"version", version, [this] { return host.AwaitCardAnswer(Kind::Version, 150); }, 0},
+        {"query", query, [this] { return host.AwaitFileQueryReply(); }, 10},
+        {"piece", piece, [this] { return host.AwaitPacketStatus(4000); }, 10},
+        {"commit", commit, [this] { return host.AwaitCardAnswer(Kind::Commit, 150); }, 0},
+    };
+    host.m_busState = BusFileData;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.m_cardLedger = {2, 2};
+        for (const QByteArray& other : {connect, version, query, piece, commit})
+            if (other != c.own) Answer(other);
+        Answer(c.own);
+        EXPECT_EQ(c.await(), c.verdict);
+        EXPECT_EQ(host.m_cardLedger.queries, 1);
+        EXPECT_EQ(host.m_cardLedger.pieces, 1);
+        EXPECT_EQ(c.await(), 2);
+    }
+    // An answer of no library request is a wrong answer, as before; the
+    // card's refusal of the commit is the commit's answer.
+    Answer(B("6667040300010000"));
+    EXPECT_EQ(host.AwaitCardAnswer(Kind::Commit, 150), 1);
+    Answer(B("66670483894904"));
+    EXPECT_EQ(host.AwaitCardAnswer(Kind::Commit, 150), 1);
+    Answer(B("66670483894104"));
+    EXPECT_EQ(host.AwaitCardAnswer(Kind::Version, 150), 1);
+}
+
+TEST_F(Receivers, AnswersWaitingBeforeALibraryRequestAreDroppedAndCounted)
+{
+    host.m_cardLedger = {1, 3};
+    Answer(B("6667044300010037"));
+    Answer(FileData(0x0A));
+    Answer(B("666704068949AA00"));
+    EXPECT_FALSE(host.DropCardAnswers());
+    EXPECT_EQ(host.m_cardLedger.queries, 0);
+    EXPECT_EQ(host.m_cardLedger.pieces, 2);
+    EXPECT_EQ(host.AwaitCardAnswer(DeviceLink::CardAnswer::Commit, 150), 2);
+    // A dropped piece status that refuses its record is told.
+    for (const uint8_t status : {0x0C, 0x0D}) {
+        Answer(FileData(status));
+        EXPECT_TRUE(host.DropCardAnswers());
+    }
+    EXPECT_EQ(host.m_cardLedger.pieces, 0);
 }
 
 } // namespace

@@ -106,6 +106,7 @@ inline void Run(TestHost& host, uint8_t ops, const LinkParameters& p)
         host.AwaitAck(CmdAck, 100);
         host.AwaitMaxValues(100);
         host.AwaitFileLibraryVersion(100);
+        host.AwaitWriteAckB(FuncReadWriteRegisters, 0x35, 0x38, 150);
         host.AwaitFileQueryReply();
         host.AwaitPacketStatus(100);
         host.AwaitAckFlags(CmdScanChannels, 100);
@@ -117,12 +118,19 @@ inline void Run(TestHost& host, uint8_t ops, const LinkParameters& p)
     }
     if (ops & Probe) host.ProbeAfterRemoval();
     if (p.more & LibraryFrames) {
+        // One pass of the transfer: each request after the waiting answers
+        // are dropped, each answer taken only by the request of its kind.
+        using Kind = DeviceLink::CardAnswer;
         host.BeginOperation();
+        host.m_cardLedger = {};
+        host.DropCardAnswers();
+        if (host.SendCommand(CmdConnect)) host.AwaitCardAnswer(Kind::Connect, 50);
+        host.DropCardAnswers();
         static const uint8_t version[] = {'2', '.', '0'};
-        if (host.WriteFileLibraryVersion(3, version)) host.AwaitWriteAckB(FuncWriteRegisters, 0x89, 0x41, 150);
-        static const uint8_t name[] = {'a', 'l', 'p', 'h', 'a'};
-        if (host.QueryCardFile(5, name)) host.AwaitFileQueryReply();
-        if (host.SendCommand(CmdCommitFileLibrary)) host.AwaitWriteAckB(FuncWriteRegister, 0x89, 0x49, 150);
+        if (host.WriteFileLibraryVersion(3, version)) host.AwaitCardAnswer(Kind::Version, 150);
+        if (host.SendCardQuery("alpha")) host.AwaitFileQueryReply();
+        host.DropCardAnswers();
+        if (host.SendCommand(CmdCommitFileLibrary)) host.AwaitCardAnswer(Kind::Commit, 150);
     }
     if (p.more & SendRecord) {
         host.BeginOperation();

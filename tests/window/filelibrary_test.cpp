@@ -1,150 +1,26 @@
 // The program card's file library through the real window: the Update File
 // button against the simulated card with a file library, on the virtual clock.
 
-#include "windowfixture.h"
+#include "filelibraryfixture.h"
 
-#include "devlink/clock.h"
 #include "devlink/frames.h"
-#include "shell/frmprogress.h"
 #include "shell/inifile.h"
-#include "shell/logger.h"
 #include "shell/widgets.h"
 #include "sim/simcontrol.h"
-#include "support/cardrecord.h"
 
 #include <QDir>
-#include <QFile>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTest>
-#include <QTimer>
 
 #include <map>
 
 namespace {
 
-QStringList g_debugLines;
-void CollectDebug(const QString& line) { g_debugLines << line; }
-
-// What the card stores for a file: the file and the zeros up to its record's end.
-QByteArray Stored(const QByteArray& file) { return PaddedRecordContent(file); }
-
-QByteArray Text(int size, char seed)
-{
-    QByteArray t;
-    for (int i = 0; i < size; ++i) t.append(char(seed + i % 23));
-    return t;
-}
-
-bool IsRecordHead(const QByteArray& p)
-{
-    return p.size() >= RecordPieceSize && uint8_t(p[1]) == ProtocolBMarker && uint8_t(p[3]) == FuncFileData;
-}
-
-bool IsQuery(const QByteArray& p) { return p.size() >= 61 && uint8_t(p[1]) == ProtocolBMarker && uint8_t(p[3]) == FuncFileQuery; }
-
-bool IsCommit(const QByteArray& p)
-{
-    return p.size() >= 8 && uint8_t(p[1]) == ProtocolBMarker && uint8_t(p[3]) == FuncWriteRegister &&
-           uint8_t(p[4]) == 0x89 && uint8_t(p[5]) == 0x49;
-}
-
-// Records begun per library name: a record head belongs to the file queried last.
-std::map<QByteArray, int> RecordStarts()
-{
-    std::map<QByteArray, int> starts;
-    QByteArray queried;
-    for (const QByteArray& p : HostPayloads()) {
-        if (IsQuery(p)) queried = p.mid(6, 55).trimmed();
-        if (IsRecordHead(p)) ++starts[queried];
-    }
-    return starts;
-}
-
-class FileLibraryPage : public WindowFixture {
-protected:
-    FileLibraryPage()
-    {
-        UseShippedFiles();
-        g_debugLines.clear();
-        SetDebugOutputSink(&CollectDebug);
-    }
-    ~FileLibraryPage() override { SetDebugOutputSink(nullptr); }
-
-    // The Lcd folder beside the program: config.ini with `config` and the files.
-    void WriteLibrary(const QByteArray& config, const std::map<QString, QByteArray>& files)
-    {
-        QDir(SideFolder() + QStringLiteral("Lcd")).removeRecursively();
-        configIni = WriteSideFile(QStringLiteral("Lcd/config.ini"), config);
-        library = {{QByteArray("config"), config}};
-        for (const auto& [name, bytes] : files) {
-            WriteSideFile(QStringLiteral("Lcd/") + name + QStringLiteral(".ini"), bytes);
-            library[name.toUtf8()] = bytes;
-        }
-    }
-
-    void Connect()
-    {
-        Plug(QStringLiteral("card-library"));
-        sim::SetCardLibraryVersion("1.0");
-        Activate();
-        window->LCDProgramCard1->trigger();
-        ASSERT_TRUE(TickUntil([this] { return window->m_connected && window->btnUpdateFile->isEnabled(); }));
-    }
-
-    // Clicks Update File on the library page as a user does, watching the
-    // progress window and the card on the way.
-    void ClickUpdate()
-    {
-        Window().show();
-        window->ListBoxItemClick(window->ListBoxItem[12]);
-        QTimer watch;
-        watch.setInterval(0);
-        QObject::connect(&watch, &QTimer::timeout, [this] {
-            if (TfrmProgress* p = window->m_progressForm) {
-                const QString label = p->Label1->text();
-                if (labels.isEmpty() || labels.last() != label) labels << label;
-            }
-            if (!sim::StagedCardLibraryVersion().isEmpty()) stagedSeen = true;
-            if (sim::CardLibraryVersion() != "1.0" && !sim::StagedCardLibraryVersion().isEmpty())
-                committedWhileStaged = true;
-            if (during) during();
-        });
-        watch.start();
-        sim::ClearWireLog();
-        ui.shown.clear();
-        labels.clear();
-        started = GetClock().NowMs();
-        QTest::mouseClick(window->btnUpdateFile, Qt::LeftButton);
-        finished = GetClock().NowMs();
-        watch.stop();
-    }
-
-    QStringList Boxes() const
-    {
-        QStringList texts;
-        for (const auto& s : ui.shown) texts << s.text;
-        return texts;
-    }
-
-    QString configIni;
-    std::map<QByteArray, QByteArray> library;
-    QStringList labels;
-    bool stagedSeen = false;
-    bool committedWhileStaged = false;
-    uint64_t started = 0;
-    uint64_t finished = 0;
-    std::function<void()> during;
-};
-
-const QByteArray kConfig = "[common]\r\nversion=2.0\r\n";
-
 TEST_F(FileLibraryPage, EmptyCardReceivesEveryFileAndTheVersionAfterTheCommit)
 {
     // One piece, two pieces (118 bytes) and three (119 bytes).
-    WriteLibrary(kConfig, {{"alpha", Text(55, 'a')}, {"beta", Text(118, 'b')}, {"gamma", Text(119, 'c')}});
+    WriteLibrary(kConfig, {{"alpha", LibraryText(55, 'a')}, {"beta", LibraryText(118, 'b')}, {"gamma", LibraryText(119, 'c')}});
     Connect();
     sim::ClearCardFiles();
     ClickUpdate();
@@ -169,7 +45,7 @@ TEST_F(FileLibraryPage, EmptyCardReceivesEveryFileAndTheVersionAfterTheCommit)
     EXPECT_TRUE(window->m_progressForm.isNull());
     EXPECT_FALSE(window->m_upgrading);
     EXPECT_FALSE(window->m_hSending);
-    EXPECT_TRUE(g_debugLines.contains(QString::fromUtf8("更新文件库完成")));
+    EXPECT_TRUE(debugLines.contains(QString::fromUtf8("更新文件库完成")));
     // The card is identified afresh and shows its new library.
     ASSERT_TRUE(TickUntil([this] { return window->m_connected; }));
     EXPECT_EQ(window->mCurrentVersion->text(), "2.0");
@@ -178,15 +54,13 @@ TEST_F(FileLibraryPage, EmptyCardReceivesEveryFileAndTheVersionAfterTheCommit)
 
 TEST_F(FileLibraryPage, CardThatHasEveryFileGetsNoRecord)
 {
-    WriteLibrary(kConfig, {{"alpha", Text(70, 'a')}});
+    WriteLibrary(kConfig, {{"alpha", LibraryText(70, 'a')}});
     Connect();
     for (const auto& [name, bytes] : library) sim::SetCardFile(name, Stored(bytes));
     ClickUpdate();
 
     EXPECT_TRUE(RecordStarts().empty());
-    int queries = 0;
-    for (const QByteArray& p : HostPayloads()) queries += IsQuery(p);
-    EXPECT_EQ(queries, 2);
+    EXPECT_EQ(CountQueries(), 2);
     EXPECT_EQ(sim::CardLibraryVersion(), "2.0");
     EXPECT_EQ(window->mCurrentVersion->text(), "2.0");
     EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade successful."))) << Boxes().join('|').toStdString();
@@ -195,9 +69,9 @@ TEST_F(FileLibraryPage, CardThatHasEveryFileGetsNoRecord)
 TEST_F(FileLibraryPage, ForcedFileIsSentAgainAndItsSectionGoesOnlyWhenTheCardTookIt)
 {
     const QByteArray config = kConfig + "[Alpha]\r\n[beta]\r\nnote=keep\r\n";
-    WriteLibrary(config, {{"alpha", Text(130, 'a')}, {"gamma", Text(20, 'c')}});
+    WriteLibrary(config, {{"alpha", LibraryText(130, 'a')}, {"gamma", LibraryText(20, 'c')}});
     Connect();
-    const QByteArray oldAlpha = Stored(Text(130, 'z'));
+    const QByteArray oldAlpha = Stored(LibraryText(130, 'z'));
     for (const auto& [name, bytes] : library) sim::SetCardFile(name, name == "alpha" ? oldAlpha : Stored(bytes));
 
     // The card refuses the record eleven times: the transfer gives up after
@@ -232,7 +106,7 @@ TEST_F(FileLibraryPage, ForcedFileIsSentAgainAndItsSectionGoesOnlyWhenTheCardToo
 
 TEST_F(FileLibraryPage, ConfigIniThatCannotBeSavedIsReportedAfterTheCommit)
 {
-    WriteLibrary(kConfig + "[alpha]\r\n", {{"alpha", Text(40, 'a')}});
+    WriteLibrary(kConfig + "[alpha]\r\n", {{"alpha", LibraryText(40, 'a')}});
     Connect();
     for (const auto& [name, bytes] : library) sim::SetCardFile(name, Stored(bytes));
     // The folder goes away while the card takes the file.
@@ -257,7 +131,7 @@ TEST_F(FileLibraryPage, CardThatAlwaysRejectsAPieceEndsWithAFailure)
         SCOPED_TRACE(c.name);
         sim::Reset();
         window.reset();
-        WriteLibrary(kConfig, {{"beta", Text(119, 'b')}});
+        WriteLibrary(kConfig, {{"beta", LibraryText(119, 'b')}});
         Connect();
         sim::ClearCardFiles();
         sim::FailCardPiece({1, c.status, true, {}});
@@ -274,7 +148,7 @@ TEST_F(FileLibraryPage, CardThatAlwaysRejectsAPieceEndsWithAFailure)
 
 TEST_F(FileLibraryPage, MissedAnswerBeforeFilesTheCardHasStillEndsInTheCommit)
 {
-    WriteLibrary(kConfig, {{"alpha", Text(70, 'a')}});
+    WriteLibrary(kConfig, {{"alpha", LibraryText(70, 'a')}});
     Connect();
     for (const auto& [name, bytes] : library) sim::SetCardFile(name, Stored(bytes));
     // The first connect goes unanswered: the failure count is above zero
@@ -289,7 +163,7 @@ TEST_F(FileLibraryPage, MissedAnswerBeforeFilesTheCardHasStillEndsInTheCommit)
 TEST_F(FileLibraryPage, CardPulledDuringARecordEndsTheTransferWithNothingCommitted)
 {
     const QByteArray config = kConfig + "[alpha]\r\n";
-    WriteLibrary(config, {{"alpha", Text(300, 'a')}});
+    WriteLibrary(config, {{"alpha", LibraryText(300, 'a')}});
     Connect();
     sim::ClearCardFiles();
     // Connect, version, query and the first two pieces reach the card.
@@ -305,16 +179,14 @@ TEST_F(FileLibraryPage, CardPulledDuringARecordEndsTheTransferWithNothingCommitt
 
 TEST_F(FileLibraryPage, TenUnansweredConnectsGiveReturnError)
 {
-    WriteLibrary(kConfig, {{"alpha", Text(10, 'a')}});
+    WriteLibrary(kConfig, {{"alpha", LibraryText(10, 'a')}});
     Connect();
     sim::IgnoreCardConnects(true);
     ClickUpdate();
     EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade failed(Return Error.)"))) << Boxes().join('|').toStdString();
     EXPECT_EQ(CountHostPayloads(QByteArray::fromHex("AB00FFBA")), 10);
-    int queries = 0;
-    for (const QByteArray& p : HostPayloads()) queries += IsQuery(p);
-    EXPECT_EQ(queries, 0);
-    EXPECT_TRUE(g_debugLines.contains(QString::fromUtf8("更新文件库失败")));
+    EXPECT_EQ(CountQueries(), 0);
+    EXPECT_TRUE(debugLines.contains(QString::fromUtf8("更新文件库失败")));
     // Once the card answers again the next tick finds it.
     sim::IgnoreCardConnects(false);
     EXPECT_TRUE(TickUntil([this] { return window->m_connected && window->btnUpdateFile->isEnabled(); }));
@@ -336,7 +208,7 @@ TEST_F(FileLibraryPage, FileTheCardCannotTakeIsRefusedBeforeAnyFrame)
         SCOPED_TRACE(c.name);
         sim::Reset();
         window.reset();
-        WriteLibrary(kConfig, {{"alpha", Text(10, 'a')}, {c.file, c.bytes}});
+        WriteLibrary(kConfig, {{"alpha", LibraryText(10, 'a')}, {c.file, c.bytes}});
         Connect();
         sim::ClearCardFiles();
         ClickUpdate();
@@ -363,9 +235,9 @@ TEST_F(FileLibraryPage, CardGoneBeforeTheTransferSendsNothingAndTheNextClickWork
         sim::Reset();
         window.reset();
         const QByteArray config = kConfig + "[alpha]\r\n";
-        WriteLibrary(config, {{"alpha", Text(40, 'a')}});
+        WriteLibrary(config, {{"alpha", LibraryText(40, 'a')}});
         Connect();
-        const QByteArray oldAlpha = Stored(Text(40, 'z'));
+        const QByteArray oldAlpha = Stored(LibraryText(40, 'z'));
         sim::SetCardFile("alpha", oldAlpha);
         sim::Unplug();
         if (c.noticed) {
@@ -377,7 +249,7 @@ TEST_F(FileLibraryPage, CardGoneBeforeTheTransferSendsNothingAndTheNextClickWork
         EXPECT_TRUE(Boxes().contains(c.text)) << Boxes().join('|').toStdString();
         EXPECT_FALSE(Boxes().contains(QStringLiteral("Upgrade successful.")));
         EXPECT_TRUE(HostPayloads().empty());
-        EXPECT_TRUE(g_debugLines.contains(QString::fromUtf8("更新文件库失败")));
+        EXPECT_TRUE(debugLines.contains(QString::fromUtf8("更新文件库失败")));
         EXPECT_EQ(ReadFileBytes(configIni), config);
         EXPECT_FALSE(window->m_upgrading || window->m_hSending);
         EXPECT_TRUE(window->isEnabled());
@@ -398,7 +270,7 @@ TEST_F(FileLibraryPage, CardGoneBeforeTheTransferSendsNothingAndTheNextClickWork
 
 TEST_F(FileLibraryPage, ConnectThatCannotBeWrittenGivesConnectError)
 {
-    WriteLibrary(kConfig, {{"alpha", Text(40, 'a')}});
+    WriteLibrary(kConfig, {{"alpha", LibraryText(40, 'a')}});
     Connect();
     sim::ClearCardFiles();
     // The adapter takes no write: the connect's retries all fail.
@@ -423,16 +295,16 @@ TEST_F(FileLibraryPage, ConnectThatCannotBeWrittenGivesConnectError)
 TEST_F(FileLibraryPage, CommitTheCardRefusesLeavesVersionAndConfigAsTheyWere)
 {
     const QByteArray config = kConfig + "[alpha]\r\n";
-    WriteLibrary(config, {{"alpha", Text(80, 'a')}});
+    WriteLibrary(config, {{"alpha", LibraryText(80, 'a')}});
     Connect();
-    const QByteArray oldAlpha = Stored(Text(80, 'z'));
+    const QByteArray oldAlpha = Stored(LibraryText(80, 'z'));
     sim::SetCardFile("alpha", oldAlpha);
     sim::RefuseCardCommits(true);
     ClickUpdate();
 
     EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade failed(Error.)"))) << Boxes().join('|').toStdString();
     EXPECT_FALSE(Boxes().contains(QStringLiteral("Upgrade successful.")));
-    EXPECT_TRUE(g_debugLines.contains(QString::fromUtf8("更新文件库失败")));
+    EXPECT_TRUE(debugLines.contains(QString::fromUtf8("更新文件库失败")));
     EXPECT_EQ(sim::CardLibraryVersion(), "1.0");
     EXPECT_EQ(window->mCurrentVersion->text(), "1.0");
     // The forced section stays: the card never made the new library current.
@@ -453,6 +325,39 @@ TEST_F(FileLibraryPage, CommitTheCardRefusesLeavesVersionAndConfigAsTheyWere)
     EXPECT_EQ(sim::CardLibraryVersion(), "2.0");
     EXPECT_EQ(sim::CardFiles()["alpha"], Stored(library["alpha"]));
     EXPECT_FALSE(IniFile::Load(configIni).SectionExists("alpha"));
+}
+
+} // namespace
+
+namespace {
+
+// A version longer than the card's 16 bytes goes to the card cut at a
+// character boundary; the page offers that text, and once the card holds it
+// the two versions shown agree, so the update is not offered again.
+TEST_F(FileLibraryPage, ALongVersionIsOfferedAndSentAsTheCardHoldsIt)
+{
+    const struct {
+        QByteArray version;
+        QByteArray held;
+    } cases[] = {
+        {"2024.06.01-release-candidate", "2024.06.01-relea"},
+        {"2024.06.01-\xE6\xB5\x8B\xE8\xAF\x95\xE7\x89\x88", "2024.06.01-\xE6\xB5\x8B"},   // a 3-byte character would be split
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version.toStdString());
+        sim::Reset();
+        window.reset();
+        WriteLibrary("[common]\r\nversion=" + c.version + "\r\n", {{"alpha", LibraryText(40, 'a')}});
+        Connect();
+        EXPECT_EQ(window->mAvailableVersion->text().toUtf8(), c.held);
+        ClickUpdate();
+        EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade successful."))) << Boxes().join('|').toStdString();
+        EXPECT_EQ(sim::CardLibraryVersion(), c.held);
+        EXPECT_EQ(window->mCurrentVersion->text(), window->mAvailableVersion->text());
+        ASSERT_TRUE(TickUntil([this] { return window->m_connected && window->btnUpdateFile->isEnabled(); }));
+        EXPECT_EQ(window->mCurrentVersion->text().toUtf8(), c.held);
+        EXPECT_EQ(window->mCurrentVersion->text(), window->mAvailableVersion->text());
+    }
 }
 
 } // namespace

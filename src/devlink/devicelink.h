@@ -108,6 +108,10 @@ public:
     // listed.
     int SendScanCommand();
     enum class ChannelSelection { Acknowledged, Unacknowledged, NoDevice };
+    // Whether the open device is still among the HID devices the bus lists:
+    // a removal notice during a channel scan is judged by this alone, since
+    // nothing but the scan may talk to the adapter then. Sends nothing.
+    bool OpenDeviceOnTheBus();
     // Routes the adapter to `channel`: command 18, answered by an ACK on the
     // same pair. Six misses at the most (an unsent selection is a miss too),
     // pumping messages each turn; NoDevice as soon as no device is listed or

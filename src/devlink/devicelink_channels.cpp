@@ -31,6 +31,16 @@ int DeviceLink::SendScanCommand()
     return WriteFrame(CommandFrame(m_frameHeader, CmdScanChannels, ScanFlag(), m_frameTrailer));
 }
 
+bool DeviceLink::OpenDeviceOnTheBus()
+{
+    if (!m_hidDevice || m_devicePath.isEmpty()) return false;
+    hid_device_info* list = hidport::Enumerate();
+    bool listed = false;
+    for (const hidport::Record& rec : hidport::Records(list)) listed = listed || rec.path == m_devicePath;
+    hidport::FreeEnumeration(list);
+    return listed;
+}
+
 DeviceLink::ChannelSelection DeviceLink::SelectChannel(uint8_t channel)
 {
     for (int misses = 0; misses < MaxSelectionMisses; ++misses) {

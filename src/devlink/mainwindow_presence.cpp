@@ -75,6 +75,15 @@ void TfrmInterface::HidCtlDeviceRemove()
 {
     LOGLINE(QString::fromUtf8("USB设备移除"));
     m_userClicked = false;
+    // During a scan only the scan talks to the adapter: the removal probes
+    // would go out between its polls on the scan's pair, which nothing
+    // answers in the CAN modes, and the adapter would be closed under it.
+    // The bus is asked instead; an adapter still on it means another
+    // device went, and the scan goes on.
+    if (isScan && OpenDeviceOnTheBus()) {
+        LOGLINE(QStringLiteral("The adapter is still there: the scan goes on"));
+        return;
+    }
     HidCtlEnumerate();
 }
 

@@ -18,6 +18,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 // Frames that carry an image: protocol-A driver, firmware and checksum
@@ -301,6 +304,75 @@ TEST_F(ChannelUpgrade, CanToEscSelectsOnTheCanPairAndProbesFirst)
     EXPECT_EQ(MemoLines().back(),
               QStringLiteral("Update the firmware successfully 1channels, Update the firmware failed 0channels"));
     ExpectReleased();
+}
+
+// The window closed while the controller behind the CAN link is probed
+// before its judgement, and again between two channels: neither close is
+// taken, the memo says why, every channel is programmed as if nothing had
+// happened, and once the upgrade is over the window closes.
+TEST_F(ChannelUpgrade, WindowStaysOpenForTheWholeUpgradeAndSaysWhy)
+{
+    Start();
+    ASSERT_TRUE(sim::CopyChannelController(2, 8));
+    ReadyToUpgrade({2, 5, 7, 8}, QStringLiteral("2.0.3"), window->TRAVOBUS4);
+    for (int n : {5, 7}) Click(window->cbChannel[size_t(n)]);
+
+    const QByteArray selectCan2 = QByteArray::fromHex("B612000002 3635 6B");
+    const QByteArray selectCan8 = QByteArray::fromHex("B612000008");
+    const QByteArray probeEsc = QByteArray::fromHex("A900FF9A");
+    // Probes sent since channel 2 was selected.
+    auto probesAfterSelection = [&] {
+        const auto sent = Sent();
+        const auto at = std::find(sent.begin(), sent.end(), selectCan2);
+        return at == sent.end() ? 0 : int(std::count(at, sent.end(), probeEsc));
+    };
+    const QString success = Caption(2) + QStringLiteral(": Upgrade successful.");
+    struct Attempt {
+        const char* when;
+        std::function<bool()> now;
+        bool tried = false;
+        bool closed = true;
+    } attempts[] = {
+        {"during the CAN probes",
+         [&] { return probesAfterSelection() >= 5 && probesAfterSelection() < 20 && ProgrammingFrames(2) == 0; }},
+        {"between the channels",
+         [&] { return MemoLines().contains(success) && SentCount(selectCan8) == 0; }},
+    };
+
+    sim::ClearWireLog();
+    window->vgmMessage->clear();
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (Attempt& a : attempts) {
+            if (a.tried || !a.now()) continue;
+            a.tried = true;
+            a.closed = window->close();
+        }
+    });
+    user.start();
+    Click(window->btnUpgrade2);
+    user.stop();
+
+    const QString why = QStringLiteral("An upgrade is running: the window can be closed once it has ended.");
+    for (const Attempt& a : attempts) {
+        SCOPED_TRACE(a.when);
+        EXPECT_TRUE(a.tried);
+        EXPECT_FALSE(a.closed);
+    }
+    EXPECT_TRUE(window->isVisible());
+    ExpectProgrammed(2, "2.0.3");
+    ExpectProgrammed(8, "2.0.3");
+    const QStringList lines = MemoLines();
+    EXPECT_EQ(lines.count(why), 2) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines.back(),
+              QStringLiteral("Update the firmware successfully 2channels, Update the firmware failed 0channels"));
+    EXPECT_TRUE(ui.shown.empty()) << "no box in the middle of the upgrade";
+    ExpectReleased();
+
+    // The upgrade is over: the window closes as it always does.
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
 }
 
 } // namespace

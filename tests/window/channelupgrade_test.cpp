@@ -80,23 +80,11 @@ protected:
         list->setCurrentIndex(index);
     }
 
-    std::vector<int> CheckedChannels() const
-    {
-        std::vector<int> on;
-        for (int i = 1; i <= 8; ++i)
-            if (window->cbChannel[size_t(i)]->isChecked()) on.push_back(i);
-        return on;
-    }
+    std::vector<int> CheckedChannels() const { return ::CheckedChannels(*window); }
 
     QString Caption(int channel) const { return window->cbChannel[size_t(channel)]->text(); }
 
-    // Memo lines, oldest first.
-    QStringList MemoLines() const
-    {
-        QStringList lines = window->vgmMessage->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        std::reverse(lines.begin(), lines.end());
-        return lines;
-    }
+    QStringList MemoLines() const { return AdapterMemoLines(*window); }
 
     void ExpectProgrammed(int channel, const QByteArray& version)
     {

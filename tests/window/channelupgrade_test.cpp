@@ -6,6 +6,7 @@
 
 #include "adapterfixture.h"
 
+#include "shell/frmprogress.h"
 #include "shell/widgets.h"
 #include "sim/simcontrol.h"
 #include "support/firmware_fixture.h"
@@ -361,6 +362,37 @@ TEST_F(ChannelUpgrade, WindowStaysOpenForTheWholeUpgradeAndSaysWhy)
     // The upgrade is over: the window closes as it always does.
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
+}
+
+// The firmware page's upgrade holds the window in the same way, and its
+// memo says why.
+TEST_F(ChannelUpgrade, FirmwarePageUpgradeTellsWhyTheWindowStays)
+{
+    Start(QStringLiteral("card-road-a"));
+    ASSERT_TRUE(PumpUntil([&] { return window->m_connected && !window->m_connecting && window->btnUpgrade->isEnabled(); }));
+    Click(window->ListBoxItem[8]);
+    window->cbFirmware->setCurrentIndex(window->cbFirmware->findText(QStringLiteral("1.3.0")));
+    ASSERT_GE(window->cbFirmware->currentIndex(), 0);
+    bool tried = false;
+    bool closed = true;
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (tried || !window->m_progressForm) return;
+        tried = true;
+        closed = window->close();
+    });
+    user.start();
+    Click(window->btnUpgrade);
+    user.stop();
+    ASSERT_TRUE(tried);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->eMessage->toPlainText().contains(
+        QStringLiteral("An upgrade is running: the window can be closed once it has ended.")));
+    const FirmwareParts parts = FixtureFirmwareParts("1.3.0", SampleDriverSize, SampleFirmwareSize);
+    EXPECT_EQ(sim::Programmed().firmware, parts.firmware);
+    EXPECT_TRUE(window->close());
 }
 
 } // namespace

@@ -84,6 +84,19 @@ protected:
     std::vector<int> CheckedChannels() const { return ::CheckedChannels(*window); }
 
     QString Caption(int channel) const { return window->cbChannel[size_t(channel)]->text(); }
+    // How often `frame` went out after the first programming frame of `channel`.
+    int SentCountSince(int channel, const QByteArray& frame) const
+    {
+        int n = 0;
+        bool after = false;
+        for (const sim::WireReport& r : sim::WireLog()) {
+            if (r.direction != sim::Direction::HostToDevice) continue;
+            const QByteArray f = r.report.mid(1);
+            after = after || (r.channel == channel && IsProgrammingFrame(f));
+            n += after && f.startsWith(frame);
+        }
+        return n;
+    }
 
     QStringList MemoLines() const { return AdapterMemoLines(*window); }
 
@@ -393,6 +406,65 @@ TEST_F(ChannelUpgrade, FirmwarePageUpgradeTellsWhyTheWindowStays)
     const FirmwareParts parts = FixtureFirmwareParts("1.3.0", SampleDriverSize, SampleFirmwareSize);
     EXPECT_EQ(sim::Programmed().firmware, parts.firmware);
     EXPECT_TRUE(window->close());
+}
+
+// Another USB device plugged or pulled in the middle of a CAN->ESC upgrade
+// (between the channels, or while the adapter is spoken to on the CAN
+// pair): the upgrade goes on undisturbed on every channel, and a plug-in is
+// taken up once it is over.
+TEST_F(ChannelUpgrade, OtherDevicesComingAndGoingLeaveTheUpgradeAlone)
+{
+    const QByteArray probeCan = QByteArray::fromHex("B600FF6B");
+    const struct {
+        const char* name;
+        bool plugged;   // the other device is there at the start, and pulled; else plugged
+        std::function<bool()> now;
+    } cases[] = {
+        {"pulled while the adapter is probed on the CAN pair", true,
+         [&] { return SentCountSince(2, probeCan) > 0; }},
+        {"plugged between the channels", false,
+         [this] { return MemoLines().contains(Caption(2) + QStringLiteral(": Upgrade successful.")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        window.reset();
+        if (c.plugged) sim::PlugUnrelatedDevice();
+        Start();
+        sim::SetHotplugNotices(true);
+        ASSERT_TRUE(sim::CopyChannelController(2, 8));
+        ReadyToUpgrade({2, 5, 7, 8}, QStringLiteral("2.0.3"), window->TRAVOBUS4);
+        for (int n : {5, 7}) Click(window->cbChannel[size_t(n)]);
+
+        sim::ClearWireLog();
+        window->vgmMessage->clear();
+        bool done = false;
+        QTimer user;
+        user.setInterval(0);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (done || !c.now()) return;
+            done = true;
+            if (c.plugged)
+                sim::UnplugUnrelatedDevice();
+            else
+                sim::PlugUnrelatedDevice();
+        });
+        user.start();
+        Click(window->btnUpgrade2);
+        user.stop();
+
+        ASSERT_TRUE(done);
+        ExpectProgrammed(2, "2.0.3");
+        ExpectProgrammed(8, "2.0.3");
+        EXPECT_EQ(MemoLines().back(),
+                  QStringLiteral("Update the firmware successfully 2channels, Update the firmware failed 0channels"))
+            << MemoLines().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(window->IsDeviceOpen());
+        ExpectReleased();
+        // Once it is over, the polling (after a plug-in: the arrival's new
+        // start) takes the adapter up again.
+        EXPECT_TRUE(PumpUntil([&] { return window->m_connected && !window->m_connecting; }));
+    }
 }
 
 } // namespace

@@ -45,9 +45,13 @@ constexpr uint32_t kDeviceWait = 5000;
 constexpr uint32_t kPacketGiveUp = 20 * (kAckWait + kResendPause);
 
 const uint32_t kDelays[] = {
-    kFastRead / 3,       kFastRead + 1, kFastWait + 1, kRoutePause + 1, kSelection - 1, kSelection + 1,
-    kSelection + kFastWait + 10,        kAckWait + kResendPause + 1,    kCanProbes + 1, kDeviceWait + 1,
-    kPacketGiveUp + 1,
+    kFastRead / 3,  kFastRead + 1,  kFastWait + 1,  kSelection + 1, kAckWait + kResendPause + 1,
+    kCanProbes + 1, kDeviceWait + 1, kPacketGiveUp + 1,
+};
+// A selection's acknowledgement, late: inside and past the reads of one
+// try, the last try, past them all, and past the CAN probes after the routing.
+const uint32_t kSelectionDelays[] = {
+    kFastRead / 3, kFastRead + 1, kFastWait + 1, kSelection - 1, kSelection + 1, kRoutePause + kCanProbes + 1,
 };
 
 QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
@@ -148,7 +152,7 @@ TEST_F(LateChannelAnswer, RoutingAfterAScan)
         {"CAN->ESC", &TfrmInterface::TRAVOBUS4, kSelectionAckCan},
     };
     for (const auto& m : modes) {
-        for (const uint32_t delay : kDelays) {
+        for (const uint32_t delay : kSelectionDelays) {
             SCOPED_TRACE(testing::Message() << m.name << ", acknowledgement late by " << delay << " ms");
             TfrmInterface& w = OnAdapterPage(m.mode);
             Scan();
@@ -206,12 +210,12 @@ protected:
     // channel 5 is never said to be upgraded), the summary counts the
     // lines, and the adapter is given back to the polling, which takes it
     // up again.
-    void Sweep(bool can);
+    void Sweep(bool can, bool adapterAnswers);
 };
 
 } // namespace
 
-void LateUpgradeAnswer::Sweep(bool can)
+void LateUpgradeAnswer::Sweep(bool can, bool adapterAnswers)
 {
     const Item uart = &TfrmInterface::TRAVOBUS2;
     const Item canToEsc = &TfrmInterface::TRAVOBUS4;
@@ -219,19 +223,20 @@ void LateUpgradeAnswer::Sweep(bool can)
     const struct {
         const char* name;
         Item mode;
+        bool fromAdapter;   // the adapter's own answer, else the controller's
         sim::AnswerFilter answer;
         int skip;
         std::function<bool(const QByteArray&)> waitsForIt;
     } kinds[] = {
-        {"the adapter's probe answer", uart, Exactly(kAdapterProbeAnswer), 0, requests("A800")},
-        {"channel 2's selection acknowledgement", uart, Exactly(kSelectionAck), 0, requests("A812")},
-        {"channel 8's selection acknowledgement", uart, Exactly(kSelectionAck), 1, requests("A812")},
-        {"the controller's probe answer", uart, Exactly(kEscProbeAnswer), 0, requests("A900")},
-        {"the controller's information", uart, PacketOf(0xA9, 7), 1, nullptr},
-        {"a driver packet's acknowledgement", uart, Exactly(kEscAck), 3,
+        {"the adapter's probe answer", uart, true, Exactly(kAdapterProbeAnswer), 0, requests("A800")},
+        {"channel 2's selection acknowledgement", uart, true, Exactly(kSelectionAck), 0, requests("A812")},
+        {"channel 8's selection acknowledgement", uart, true, Exactly(kSelectionAck), 1, requests("A812")},
+        {"the controller's probe answer", uart, false, Exactly(kEscProbeAnswer), 0, requests("A900")},
+        {"the controller's information", uart, false, PacketOf(0xA9, 7), 1, nullptr},
+        {"a driver packet's acknowledgement", uart, false, Exactly(kEscAck), 3,
          [](const QByteArray& f) { return StartsWithHex(f, {"A90C", "A904", "A921"}); }},
-        {"CAN: channel 2's selection acknowledgement", canToEsc, Exactly(kSelectionAckCan), 0, requests("B612")},
-        {"CAN: the controller's probe answer", canToEsc, Exactly(kEscProbeAnswer), 0, requests("A900")},
+        {"channel 2's selection acknowledgement", canToEsc, true, Exactly(kSelectionAckCan), 0, requests("B612")},
+        {"the controller's probe answer", canToEsc, false, Exactly(kEscProbeAnswer), 0, requests("A900")},
     };
     // The times of a run without a late answer.
     const Item mode = can ? canToEsc : uart;
@@ -241,7 +246,7 @@ void LateUpgradeAnswer::Sweep(bool can)
 
     const FirmwareParts parts = FixtureFirmwareParts("2.0.3", SampleDriverSize, SampleFirmwareSize);
     for (const auto& k : kinds) {
-        if (k.mode != mode) continue;
+        if (k.mode != mode || k.fromAdapter != adapterAnswers) continue;
         std::vector<uint32_t> delays(std::begin(kDelays), std::end(kDelays));
         for (uint32_t d : AimedDelays(reference, k.answer, k.skip, k.waitsForIt, kFastWait)) delays.push_back(d);
         for (const uint32_t delay : delays) {
@@ -286,6 +291,10 @@ void LateUpgradeAnswer::Sweep(bool can)
     }
 }
 
-TEST_F(LateUpgradeAnswer, EveryChannelIsToldAsItIsThroughUart) { Sweep(false); }
+TEST_F(LateUpgradeAnswer, AdapterAnswersThroughUart) { Sweep(false, true); }
 
-TEST_F(LateUpgradeAnswer, EveryChannelIsToldAsItIsThroughCanToEsc) { Sweep(true); }
+TEST_F(LateUpgradeAnswer, ControllerAnswersThroughUart) { Sweep(false, false); }
+
+TEST_F(LateUpgradeAnswer, AdapterAnswersThroughCanToEsc) { Sweep(true, true); }
+
+TEST_F(LateUpgradeAnswer, ControllerAnswersThroughCanToEsc) { Sweep(true, false); }

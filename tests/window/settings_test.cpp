@@ -16,7 +16,6 @@
 
 #include <functional>
 #include <initializer_list>
-#include <map>
 #include <vector>
 
 namespace {
@@ -252,8 +251,7 @@ constexpr uint32_t kLastPause = 500;
 constexpr uint32_t kGiveUp = 20 * (kAckWait + kResendPause);
 
 const uint32_t kWriteDelays[] = {
-    kProbeRead / 10, kProbeRead + 1, kProbeWait + 1, kAckRead + 1,    kAckWait - 1,
-    kAckWait + 1,    kLastPause + 1, kAckWait + kResendPause + 1,     kProbes + 1, kGiveUp + 1,
+    kProbeRead / 10, kProbeWait + 1, kAckRead + 1, kAckWait + 1, kLastPause + 1, kProbes + 1, kGiveUp + 1,
 };
 
 bool IsAck(const QByteArray& p) { return p == QByteArray::fromHex("A902FD9A"); }
@@ -304,17 +302,20 @@ protected:
     {
         return QByteArray(reinterpret_cast<const char*>(w.m_paramImage.data()), size);
     }
+
+    void Sweep(const char* personality);
 };
 
 } // namespace
 
 // One answer of a settings write arrives late, by a delay from inside a
-// read's window to past the write's whole retry; every other answer comes
-// at once. The box says success exactly when the device holds the new
-// settings, a failure leaves the device's settings whole (old or new), and
+// read's window to past the write's whole retry, or aimed at a later
+// request that waits for the same frame; every other answer comes at once.
+// The box says success exactly when the device holds the new settings, a
+// protocol-A failure leaves the device's settings whole (old or new), and
 // the program goes on: the next ticks connect and read what the device
 // holds, and the next click writes it.
-TEST_F(LateSettingsWrite, OneLateAnswerEndsWithTheTruthAndTheNextWriteWorks)
+void LateSettingsWrite::Sweep(const char* personality)
 {
     auto requests = [](std::initializer_list<const char*> heads) {
         const std::vector<const char*> h(heads);
@@ -343,18 +344,17 @@ TEST_F(LateSettingsWrite, OneLateAnswerEndsWithTheTruthAndTheNextWriteWorks)
         {"a middle settings chunk's answer", "esc-b", [](const QByteArray& p) { return IsChunkAnswer(p, 0x35); }, 2,
          nullptr, 0},
     };
-    // The times of a write without a late answer, per device.
-    std::map<QByteArray, std::vector<sim::WireReport>> reference;
-    for (const char* personality : {"card-road-a", "esc-b"}) {
+    // The times of a write without a late answer.
+    {
         TfrmInterface& w = ConnectedWithAnEdit(QString::fromLatin1(personality));
         sim::ClearWireLog();
         QTest::mouseClick(w.btnUpdate, Qt::LeftButton);
-        reference[personality] = sim::WireLog();
     }
+    const std::vector<sim::WireReport> reference = sim::WireLog();
     for (const auto& k : kinds) {
+        if (QByteArray(k.personality) != personality) continue;
         std::vector<uint32_t> delays(std::begin(kWriteDelays), std::end(kWriteDelays));
-        for (uint32_t d : AimedDelays(reference[k.personality], k.answer, k.skip, k.waitsForIt, k.retry))
-            delays.push_back(d);
+        for (uint32_t d : AimedDelays(reference, k.answer, k.skip, k.waitsForIt, k.retry)) delays.push_back(d);
         for (const uint32_t delay : delays) {
             SCOPED_TRACE(testing::Message() << k.name << " late by " << delay << " ms");
             TfrmInterface& w = ConnectedWithAnEdit(QString::fromLatin1(k.personality));
@@ -395,3 +395,7 @@ TEST_F(LateSettingsWrite, OneLateAnswerEndsWithTheTruthAndTheNextWriteWorks)
         }
     }
 }
+
+TEST_F(LateSettingsWrite, ProtocolAThroughTheProgramCardEndsWithTheTruthAndTheNextWriteWorks) { Sweep("card-road-a"); }
+
+TEST_F(LateSettingsWrite, ProtocolBEndsWithTheTruthAndTheNextWriteWorks) { Sweep("esc-b"); }

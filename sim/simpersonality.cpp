@@ -16,6 +16,18 @@ SimItem Number(uint8_t value, uint8_t deflt, uint8_t max = 0)
     return SimItem{value, deflt, max, 0, true};
 }
 
+// A helicopter controller's 16-byte identity: a family mark, the highest
+// electrical speed in thousands of rpm (bytes 3 and 4, high byte first, which
+// the rotor page reads) and a serial number.
+QByteArray HeliIdentity(const char (&mark)[4], uint16_t maxKiloErpm, const char (&serial)[12])
+{
+    QByteArray id(mark, 3);
+    id.append(static_cast<char>(maxKiloErpm >> 8));
+    id.append(static_cast<char>(maxKiloErpm & 0xFF));
+    id.append(serial, 11);
+    return id;
+}
+
 // Long-road car controller: 31 values; two 256-byte curves (throttle, brake)
 // and one 128-byte rpm table fill the settings block of 688 bytes exactly.
 const std::vector<SimItem> RoadItems = {
@@ -217,7 +229,7 @@ UnitSpec CorvelleEsc()
     u.model = "Corvelle_V4";
     u.hardware = "CV4_60A";
     u.firmware = "4.1.0";
-    u.fourth = "CV4-ID-0001A7F3";   // device identity
+    u.fourth = HeliIdentity("CV4", 512, "ID-0001A7F3");   // device identity
     u.imageA = CorvelleImageA();
     return u;
 }
@@ -290,7 +302,7 @@ UnitSpec ProtocolBEsc()
     u.model = "Corvelle_V5";
     u.hardware = "CV5_80A";
     u.firmware = "5.0.2";
-    u.fourth = "CV5-ID-00B1C2D3";   // device identity
+    u.fourth = HeliIdentity("CV5", 512, "ID-00B1C2D3");   // device identity
     u.speaks = Speaks::B;
     // The feature set of this controller; change it here (or at run time
     // with sim::SetCapabilityWord).
@@ -315,7 +327,7 @@ UnitSpec SwitchingEsc()
     u.model = "Corvelle_HV_V4";
     u.hardware = "CVHV4_120A";
     u.firmware = "4.3.0";
-    u.fourth = "CVH4-ID-00C0FFEE";   // device identity
+    u.fourth = HeliIdentity("CVH", 512, "ID-00C0FFEE");   // device identity
     u.speaks = Speaks::AUntilSwitch;
     u.imageA = CorvelleHvImage(2100);
     u.imageB = CorvelleHvImage(4096);

@@ -2,9 +2,12 @@
 // What the dispatcher of the curve and table editors decides without widgets:
 // which editor an item gets, the table text, and the brake test.
 
+#include "shell/utils.h"
+
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -22,8 +25,9 @@ std::optional<QByteArray> DecodeCurveTable(const QString& text, int bytes);
 // Two upper-case digits per byte, no separators.
 QString CurveTableText(const QByteArray& table);
 
-// Rounds to the nearest integer, halves to the even one.
-inline int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+// Rounds to the nearest integer, halves to the even one; held within the
+// int range (NaN gives 0), since table values can come from damaged files.
+inline int RoundHalfEven(double v) { return TruncToInt(std::nearbyint(v)); }
 
 // Big-endian 16-bit entries of the rpm tables.
 inline int Entry16(const QByteArray& table, int i)
@@ -35,3 +39,7 @@ inline void SetEntry16(QByteArray& table, int i, int v)
     table[2 * i] = static_cast<char>((v >> 8) & 0xFF);
     table[2 * i + 1] = static_cast<char>(v & 0xFF);
 }
+// What an rpm table entry can hold: a speed truncated to a whole rpm and held
+// within 0..65535, never wrapped into its 16 bits.
+constexpr int RpmEntryMaximum = 65535;
+inline int RpmEntry(double rpm) { return std::clamp(TruncToInt(rpm), 0, RpmEntryMaximum); }

@@ -1,6 +1,7 @@
 #include "frmcurve64.h"
 
 #include "curves/curvetext.h"
+#include "params/itemkinds.h"
 #include "shell/logger.h"
 
 #include <QComboBox>

@@ -2,6 +2,7 @@
 
 #include "shell/logger.h"
 #include "shell/programfolder.h"
+#include "shell/utils.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -226,8 +227,8 @@ void KeyPointEditor::SetTrackBar()
     const KeyPoint& p = m_points[static_cast<size_t>(m_selected)];
     // The bar runs from yMin to yMax with its maximum at the bottom: a
     // position reads back as Y = (minimum + maximum - position) / 10.
-    const int x = static_cast<int>(std::lround(p.x * 10));
-    const int y = static_cast<int>(std::lround(YTrackBar->maximum() + YTrackBar->minimum() - p.y * 10));
+    const int x = TruncToInt(std::round(p.x * 10));
+    const int y = TruncToInt(std::round(YTrackBar->maximum() + YTrackBar->minimum() - p.y * 10));
     LogMessage(0, QStringLiteral("SetTrackBar NowIndex: %1").arg(m_selected));
     LogMessage(0, QStringLiteral("XTrackBar Position: %1 YTrackBar Position: %2").arg(x).arg(y));
     XTrackBar->setValue(x);

@@ -1,7 +1,8 @@
 #include "keypoints.h"
 
+#include "shell/utils.h"
+
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -118,11 +119,11 @@ std::array<int, 256> BuildTable256(const KeyPoints& points)
 {
     std::vector<std::pair<int, double>> scaled;
     for (const KeyPoint& p : points)
-        scaled.emplace_back(static_cast<int>(std::trunc(p.x * 10.0 * 255.0 / 1000.0)), p.y * 10.0 * 255.0 / 1000.0);
+        scaled.emplace_back(TruncToInt(p.x * 10.0 * 255.0 / 1000.0), p.y * 10.0 * 255.0 / 1000.0);
     std::vector<double> table(256, 0.0);
     FillSegments(table, scaled, 255);
     std::array<int, 256> out{};
-    for (size_t j = 0; j < out.size(); ++j) out[j] = static_cast<int>(std::trunc(Round1(table[j])));
+    for (size_t j = 0; j < out.size(); ++j) out[j] = TruncToInt(Round1(table[j]));
     return out;
 }
 
@@ -134,7 +135,7 @@ std::vector<int> BuildTable64(const KeyPoints& points, int count, int lastIndex,
     if (xMax > 0 && yMax > 0 && lastIndex >= 0 && !points.empty()) {
         std::vector<std::pair<int, double>> scaled;
         for (const KeyPoint& p : points)
-            scaled.emplace_back(static_cast<int>(std::trunc(p.x * 10.0 * lastIndex / (xMax * 10.0))),
+            scaled.emplace_back(TruncToInt(p.x * 10.0 * lastIndex / (xMax * 10.0)),
                                 p.y * yFull / yMax);
         // The head takes the first point's value, as the tail takes the last's.
         const int head = std::min(scaled.front().first, lastIndex + 1);
@@ -142,7 +143,7 @@ std::vector<int> BuildTable64(const KeyPoints& points, int count, int lastIndex,
         FillSegments(table, scaled, lastIndex);
     }
     std::vector<int> out(table.size());
-    for (size_t j = 0; j < out.size(); ++j) out[j] = static_cast<int>(std::trunc(Round1(table[j])));
+    for (size_t j = 0; j < out.size(); ++j) out[j] = TruncToInt(Round1(table[j]));
     return out;
 }
 
@@ -238,8 +239,8 @@ std::pair<int, int> XTrackRange(const KeyPoints& points, int i, int xMin)
 {
     const int n = static_cast<int>(points.size());
     if (i <= 0 || i >= n - 1) return {xMin, xMin};
-    return {static_cast<int>(std::trunc(points[static_cast<size_t>(i - 1)].x * 10 + 1)),
-            static_cast<int>(std::trunc(points[static_cast<size_t>(i + 1)].x * 10 - 1))};
+    return {TruncToInt(points[static_cast<size_t>(i - 1)].x * 10 + 1),
+            TruncToInt(points[static_cast<size_t>(i + 1)].x * 10 - 1)};
 }
 
 KeyPoints FivePoints(const ChartLimits& limits, std::optional<double> y)
@@ -280,18 +281,6 @@ QStringList FrequencyPresets(bool brake, int yMin)
         }
     }
     return out;
-}
-
-std::optional<double> LeadingNumber(const QString& text)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+))."),
-                                       QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch()) return std::nullopt;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(m.captured(1), &ok);
-    if (!ok) return std::nullopt;
-    return v;
 }
 
 QString KhzAxisLabel(int yUnits)

@@ -104,9 +104,6 @@ FrequencyChartLimits FrequencyLimitsFor(bool brake, const QByteArray& hardware);
 // The preset frequencies of the editor's list: 1k..32k (from yMin / 2) or,
 // for a brake curve, 0.5k..16k (from yMin half steps).
 QStringList FrequencyPresets(bool brake, int yMin);
-// A number at the start of the text followed by at least one more character
-// ("8k", "0.5k"), read with a point as decimal separator in every locale.
-std::optional<double> LeadingNumber(const QString& text);
 // Axis label of a Y value in 0.5 kHz units: "40k" for 80.
 QString KhzAxisLabel(int yUnits);
 // The point marks of the two charts.

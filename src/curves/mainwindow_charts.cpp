@@ -9,6 +9,7 @@
 #include "curves/frmcurve64.h"
 #include "curves/keypoints.h"
 #include "params/definition.h"
+#include "params/itemkinds.h"
 #include "params/pagesurface.h"
 #include "shell/logger.h"
 

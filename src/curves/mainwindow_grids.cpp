@@ -119,7 +119,7 @@ bool TfrmInterface::OpenGraphEditor(int k, const ITEM& item, QByteArray& table)
     form->m_keyLimit = std::min(item.maxnode, static_cast<int32_t>(PlotGrid::MaxKeys));
     if (item.mode == 9) {
         LoadRpmTable(*form, table, range->minimum, range->maximum, lock);
-        const int s = (range->maximum - range->minimum) / 8;
+        const int64_t s = (int64_t{range->maximum} - range->minimum) / 8;
         for (int n = 1; n <= 8; ++n) SetLabelText(form->yLabel[static_cast<size_t>(n)], QString::number(range->maximum - (n - 1) * s));
         SetLabelText(form->yLabel[9], QString::number(range->minimum));
         const char* const xs[] = {"1", "8", "16", "24", "32", "40", "48", "56", "64"};
@@ -190,10 +190,12 @@ bool TfrmInterface::OpenAdjustEditor(int k, const ITEM& item, QByteArray& table)
     form.CheckBox1->setText(LangText(QStringLiteral("btn_liner"), QStringLiteral("liner on two click")));
     SetButtonTexts(*this, &form);
     if (item.mode == 3) {
-        form.BuildTrackBars(64, range.minimum, range.maximum);
+        // The bars reach no further than an entry holds, so they show what OK writes.
+        const int minimum = RpmEntry(range.minimum);
+        form.BuildTrackBars(64, minimum, RpmEntry(range.maximum));
         for (int i = 0; i < 64; ++i) {
             const int v = Entry16(table, i);
-            form.SetBarValue(i, v == 0 ? range.minimum : v);
+            form.SetBarValue(i, v == 0 ? minimum : v);
         }
         form.SetBarStep(50);
     } else {
@@ -203,7 +205,7 @@ bool TfrmInterface::OpenAdjustEditor(int k, const ITEM& item, QByteArray& table)
     // Modal also for the report: this editor is never photographed.
     if (Ui().ExecModal(&form) != QDialog::Accepted) return false;
     if (item.mode == 3)
-        for (int i = 0; i < 64; ++i) SetEntry16(table, i, form.BarValue(i));
+        for (int i = 0; i < 64; ++i) SetEntry16(table, i, RpmEntry(form.BarValue(i)));
     else
         for (int i = 0; i < 256; ++i) table[i] = static_cast<char>(form.BarValue(i));
     return true;

@@ -314,12 +314,13 @@ QByteArray SaveCurve256(const PlotGrid& g)
 void LoadRpmTable(PlotGrid& g, const QByteArray& table, int minRpm, int maxRpm, int lockIndex)
 {
     g.m_xStep = 8.0f;
-    g.m_valueScale = static_cast<float>(maxRpm - minRpm) / 256.0f;
+    // The limits come from definition lists: their span is taken in 64 bits.
+    g.m_valueScale = static_cast<float>(int64_t{maxRpm} - int64_t{minRpm}) / 256.0f;
     g.m_valueOffset = static_cast<float>(minRpm);
     g.m_lockIndex = std::clamp(lockIndex, 2, 64);
     for (int u = 0; u < 64; ++u) {
         const int v = 2 * u + 1 < table.size() ? Entry16(table, u) : 0;
-        int value = RoundHalfEven((v - minRpm) / static_cast<double>(g.m_valueScale));
+        int value = RoundHalfEven((v - static_cast<double>(minRpm)) / static_cast<double>(g.m_valueScale));
         if (u >= g.m_lockIndex - 1) value = 255;
         if (value < 0 || u == 0) value = 0;
         g.m_values[static_cast<size_t>(u)] = value;
@@ -333,10 +334,9 @@ QByteArray SaveRpmTable(const PlotGrid& g, int minRpm, int maxRpm)
 {
     QByteArray out(128, '\0');
     for (int u = 0; u < 64; ++u) {
-        const double rpm = g.Value(u) * static_cast<double>(g.m_valueScale) + minRpm;
-        SetEntry16(out, u, std::clamp(static_cast<int>(std::trunc(rpm)), 0, 65535));
+        SetEntry16(out, u, RpmEntry(g.Value(u) * static_cast<double>(g.m_valueScale) + minRpm));
     }
-    SetEntry16(out, 63, std::clamp(maxRpm, 0, 65535));
+    SetEntry16(out, 63, RpmEntry(maxRpm));
     return out;
 }
 

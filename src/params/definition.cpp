@@ -1,5 +1,15 @@
 #include "definition.h"
 
+#include "itemkinds.h"
+
+#include "shell/utils.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
 namespace {
 
 bool IsSection(const IniFile& ini, const QByteArray& name)
@@ -29,6 +39,160 @@ int DefaultMaxNode(int mode)
     if (mode == 8 || mode == 12) return 16;
     if (mode == 9) return 64;
     return 0;
+}
+
+// ---- numbers that must fit the controls ---------------------------------------------
+// A damaged definition can hold numbers no control or table entry can take;
+// converting them would be undefined. Such a definition is refused as a whole
+// before any page is built from it.
+
+constexpr double IntMaximum = std::numeric_limits<int>::max();
+
+// The item as its keys name it ("item12"), with its English name.
+QString ItemKey(const ITEM& it, int k)
+{
+    return QStringLiteral("item%1 (%2)").arg(k + 1).arg(it.ename);
+}
+
+// The lists of both languages that can be expanded (the page builder skips
+// the others); numeric lists are often the same text in both.
+QList<QStringList> ItemLists(const ITEM& it)
+{
+    QList<QStringList> lists;
+    if (std::optional<QStringList> v = ExpandItemValues(it.evalue)) lists << *v;
+    if (it.cvalue != it.evalue)
+        if (std::optional<QStringList> v = ExpandItemValues(it.cvalue)) lists << *v;
+    return lists;
+}
+
+bool Within(double v, double lowest, double highest)
+{
+    return std::isfinite(v) && v >= lowest && v <= highest;
+}
+
+QString RangeText(double lowest, double highest)
+{
+    return QStringLiteral("%1..%2").arg(FormatShortest(lowest), FormatShortest(highest));
+}
+
+// A track bar shows a device byte: its ends lie within 0..255 and its
+// positions fit the control.
+QString TrackBarProblem(const ITEM& it)
+{
+    const auto check = [](double lowest, double highest, double step) -> QString {
+        if (!Within(lowest, 0, 255) || !Within(highest, 0, 255))
+            return QStringLiteral("a track-bar range %1 beyond a device value's 0..255").arg(RangeText(lowest, highest));
+        if (!std::isfinite(step) || (step > 0 && std::fabs(highest - lowest) / step > IntMaximum))
+            return QStringLiteral("a track-bar step of %1 that makes too many positions").arg(FormatShortest(step));
+        return {};
+    };
+    if (it.max != QStringLiteral("0")) {
+        double lowest = 0;
+        double highest = 0;
+        if (!ParseDefinitionDecimal(it.min, &lowest) || !ParseDefinitionDecimal(it.max, &highest)) return {};
+        return check(lowest, highest, 1);
+    }
+    for (const QStringList& v : ItemLists(it)) {
+        double first = 0;
+        double last = 0;
+        double second = 0;
+        if (v.isEmpty() || !ParseDefinitionDecimal(PlainEntry(v.first()), &first) ||
+            !ParseDefinitionDecimal(PlainEntry(v.last()), &last) ||
+            (v.size() >= 2 && !ParseDefinitionDecimal(PlainEntry(v.at(1)), &second)))
+            continue;
+        const QString problem = check(first, last, v.size() < 2 ? 1 : second - first);
+        if (!problem.isEmpty()) return problem;
+    }
+    return {};
+}
+
+// A custom value travels as 16 bits (kind 2 in tenths).
+QString CustomValueProblem(const ITEM& it)
+{
+    double lowest = 0;
+    double highest = 0;
+    bool readable = false;
+    if (it.mode == 2) {
+        int lo = 0;
+        int hi = 0;
+        readable = ParseDecimalInt(it.mincustom, &lo) && ParseDecimalInt(it.maxcustom, &hi);
+        lowest = lo;
+        highest = hi;
+    } else {
+        readable = ParseDefinitionDecimal(it.mincustom, &lowest) && ParseDefinitionDecimal(it.maxcustom, &highest);
+    }
+    if (!readable || (Within(lowest, -32768, 65535) && Within(highest, -32768, 65535))) return {};
+    return QStringLiteral("a custom range %1 beyond the 16 bits it is written in").arg(RangeText(lowest, highest));
+}
+
+// The offset between a list index and the device value.
+QString OffsetProblem(const ITEM& it)
+{
+    int offset = 0;
+    if (!ParseDecimalInt(it.min, &offset) || Within(offset, -65535, 65535)) return {};
+    return QStringLiteral("a value offset of %1 beyond -65535..65535").arg(offset);
+}
+
+// The speeds an rpm table reads from its linked lists: whole rpm, not below 0.
+QString RpmListProblem(const VERSION& def, const ITEM& it, int k)
+{
+    static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?[0-9]+\\s*$"));
+    for (const auto& [link, fallback] : {std::pair{it.minlink, k - 2}, std::pair{it.maxlink, k - 1}}) {
+        int m = fallback;
+        if (!link.trimmed().isEmpty() && !ParseDecimalInt(link.trimmed(), &m)) continue;
+        if (m < 0 || m >= std::min(def.itemCount, ItemRecords)) continue;
+        const ITEM& linked = def.items[static_cast<size_t>(m)];
+        if (!HasCombo(linked.mode)) continue;
+        for (const QStringList& v : ItemLists(linked)) {
+            for (const QString& entry : v) {
+                const QString plain = PlainEntry(entry);
+                const qsizetype at = plain.indexOf(QStringLiteral("rpm"));
+                if (at < 0 || !whole.match(QStringView(plain).left(at)).hasMatch()) continue;
+                bool ok = false;
+                const double rpm = QLocale::c().toDouble(plain.left(at).trimmed(), &ok);
+                if (!ok || !Within(rpm, 0, IntMaximum))
+                    return QStringLiteral("an rpm list entry \"%1\" (%2) beyond 0..%3 rpm")
+                        .arg(entry, ItemKey(linked, m))
+                        .arg(std::numeric_limits<int>::max());
+            }
+        }
+    }
+    return {};
+}
+
+// A frequency entry gives the flat curve a chart starts from: its 0.5 kHz
+// steps must fit a table byte.
+QString FrequencyProblem(const ITEM& it)
+{
+    for (const QStringList& v : ItemLists(it))
+        for (const QString& entry : v)
+            if (const std::optional<double> f = LeadingNumber(entry); f && !Within(2 * *f, 0, 255))
+                return QStringLiteral("a frequency entry \"%1\" beyond 0..127.5 kHz").arg(entry);
+    return {};
+}
+
+// Why item k cannot be shown as defined; empty when it can.
+QString ItemProblem(const VERSION& def, int k)
+{
+    const ITEM& it = def.items[static_cast<size_t>(k)];
+    switch (ControlOf(it.mode)) {
+    case ItemControl::TrackBar:
+        return TrackBarProblem(it);
+    case ItemControl::ComboSpin:
+        if (QString p = CustomValueProblem(it); !p.isEmpty()) return p;
+        return OffsetProblem(it);
+    case ItemControl::ComboCurve:
+        if (it.mode == 3 || it.mode == 9)
+            if (QString p = RpmListProblem(def, it, k); !p.isEmpty()) return p;
+        if (it.mode == 12) return FrequencyProblem(it);
+        return {};
+    case ItemControl::Combo:
+        return OffsetProblem(it);
+    case ItemControl::None:
+    case ItemControl::Statistic:
+        break;
+    }
+    return {};
 }
 
 } // namespace
@@ -115,6 +279,10 @@ DefinitionLoadResult LoadDeviceDefinition(const IniFile& ini, VERSION& def, cons
         return r;
     }
 
+    // A refused definition leaves the records as an earlier load left them.
+    const std::array<TAB, TabRecords> keptTabs = def.tabs;
+    const std::array<ITEM, ItemRecords> keptItems = def.items;
+
     int emptyGroups = 0;
     for (int j = 0; j < def.tabCount; ++j) {
         TAB& t = def.tabs[static_cast<size_t>(j)];
@@ -165,6 +333,20 @@ DefinitionLoadResult LoadDeviceDefinition(const IniFile& ini, VERSION& def, cons
             if (!first.group.isEmpty()) first.group += QStringLiteral(", ");
             first.group += QString::number(k);
         }
+    }
+
+    for (int k = 0; k < def.itemCount; ++k) {
+        const QString problem = ItemProblem(def, k);
+        if (problem.isEmpty()) continue;
+        const QString* used = FirstCandidate(c);
+        r.error = QStringLiteral("The device definition \"%1\" was not loaded: %2 has %3.")
+                      .arg(used ? *used : QString(), ItemKey(def.items[static_cast<size_t>(k)], k), problem);
+        def.tabs = keptTabs;
+        def.items = keptItems;
+        def.tabCount = 0;
+        def.itemCount = 0;
+        def.maxItems = 0;
+        break;
     }
     return r;
 }

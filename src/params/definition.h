@@ -114,5 +114,8 @@ struct DefinitionLoadResult {
 
 // Loads the definition for `device` (empty `section`) or of the named
 // section into `def`. Records beyond the new counts keep their contents.
+// A definition whose numbers do not fit the controls (a track bar beyond a
+// device byte, an rpm list below 0 or beyond the int range, a custom range
+// beyond 16 bits, a frequency beyond a table byte) is refused with `error`.
 DefinitionLoadResult LoadDeviceDefinition(const IniFile& ini, VERSION& def, const EscInfo& device,
                                           const QString& section, bool advancedCurves);

@@ -245,7 +245,7 @@ WriteBackResult ParameterPages::FillComponentToParameter(DeviceView device)
             if (!onCustom || !s.Has(EditName(j), ControlKind::SpinBox)) continue;
             const double spin = s.SpinValue(EditName(j));
             const double scaled = it.mode == 2 ? spin * 10.0 : spin;
-            w.Word(V + 16 + 2 * j, static_cast<int>(std::nearbyint(scaled)), nameOf(j));
+            w.Word(V + 16 + 2 * j, TruncToInt(std::nearbyint(scaled)), nameOf(j));
         }
     }
 

@@ -2,6 +2,9 @@
 
 #include "shell/utils.h"
 
+#include <QLocale>
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 
@@ -105,10 +108,21 @@ std::optional<int> UnitEntryValue(const QString& entry, const QString& unit)
     return v;
 }
 
+std::optional<double> LeadingNumber(const QString& entry)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+))"));
+    const QRegularExpressionMatch m = re.match(entry);
+    if (!m.hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(m.captured(1), &ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
 int TrackBarDeviceValue(double position)
 {
     // Halves to even, as every rounding of the program.
-    return static_cast<int>(std::nearbyint(position));
+    return TruncToInt(std::nearbyint(position));
 }
 
 QString TrackBarLabel(double position) { return FormatFixed(TrackBarDeviceValue(position), 0); }

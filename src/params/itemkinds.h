@@ -61,3 +61,8 @@ QString PlainEntry(const QString& entry);
 // The value of a unit entry: its text before the first occurrence of the unit,
 // read as a decimal integer (an empty unit takes the entry's plain text).
 std::optional<int> UnitEntryValue(const QString& entry, const QString& unit);
+
+// The number an entry begins with ("8k", "0.5k", or a bare "12" read whole),
+// with a point as decimal separator in every locale; nullopt when the entry
+// does not begin with one.
+std::optional<double> LeadingNumber(const QString& entry);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -342,17 +341,13 @@ std::vector<uint8_t> InitialCurveTable(const VERSION& def, int k, bool chinese, 
 std::vector<uint8_t> RpmTable(int rmin, int rmax)
 {
     std::vector<uint8_t> t(128);
-    // The rpm values come from lang.ini: their difference and the points may
-    // leave the int range, so the difference is taken in 64 bits and each
-    // point clamped before it becomes an int again.
+    // The rpm values come from lang.ini: their difference is taken in 64 bits,
+    // and each point is held within what a 16-bit entry holds, never wrapped.
     const float step = static_cast<float>(int64_t{rmax} - int64_t{rmin}) / 256.0f;
-    constexpr float IntLimit = 2147483648.0f;   // 2^31
     for (int i = 0; i < 64; ++i) {
         const float v = std::trunc(4.0f * static_cast<float>(i) * step + static_cast<float>(rmin));
-        const int point = v >= IntLimit ? std::numeric_limits<int>::max()
-                          : v < -IntLimit ? std::numeric_limits<int>::min()
-                                          : static_cast<int>(v);
-        t[static_cast<size_t>(2 * i)] = static_cast<uint8_t>((point >> 8) & 0xFF);
+        const int point = std::clamp(TruncToInt(v), 0, 65535);
+        t[static_cast<size_t>(2 * i)] = static_cast<uint8_t>(point >> 8);
         t[static_cast<size_t>(2 * i + 1)] = static_cast<uint8_t>(point & 0xFF);
     }
     return t;

@@ -126,7 +126,8 @@ struct PlanInputs {
 PagePlan PlanParameterPages(const PlanInputs& in);
 
 // The initial table of an rpm curve item (kinds 3 and 9): 64 points from the
-// lowest to the highest rpm, 16 bits each, high byte first.
+// lowest to the highest rpm, 16 bits each, high byte first, each held within
+// 0..65535.
 std::vector<uint8_t> RpmTable(int rmin, int rmax);
 // The table a curve item's box starts with on a new page: the rpm table over
 // the default entries of its linked lists (kinds 3, 9), 2 kHz (kind 12), or

@@ -180,6 +180,14 @@ QStringList IniFile::Sections() const
     return names;
 }
 
+QStringList IniFile::Keys(const QString& section) const
+{
+    QStringList keys;
+    if (const Section* s = FindSection(section))
+        for (const Entry& e : s->entries) keys << e.key;
+    return keys;
+}
+
 bool IniFile::SectionExists(const QString& section) const
 {
     return FindSection(section) != nullptr;

@@ -30,6 +30,9 @@ public:
     bool Lookup(const QString& section, const QString& key, QString* value) const;
 
     QStringList Sections() const;   // file order, spelled as first seen
+    // The keys of a section, in file order, spelled as first seen; empty when
+    // there is no such section.
+    QStringList Keys(const QString& section) const;
     bool SectionExists(const QString& section) const;
 
     void WriteString(const QString& section, const QString& key, const QString& value);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 int HexDigitValue(char c)
@@ -381,4 +382,12 @@ bool ParseDecimalInt(const QString& text, int* value)
     const int v = text.trimmed().toInt(&ok, 10);
     if (ok && value) *value = v;
     return ok;
+}
+
+int TruncToInt(double value)
+{
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return std::numeric_limits<int>::max();
+    if (value <= -2147483648.0) return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
 }

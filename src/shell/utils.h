@@ -72,3 +72,7 @@ QString FormatShortest(double value);
 QString FormatShortestSingle(float value);
 // Whole decimal integer with optional sign, as the definition texts hold them.
 bool ParseDecimalInt(const QString& text, int* value);
+// A number as an int: truncated toward zero and held within the int range,
+// NaN as 0. Numbers from files reach controls and tables through it, since
+// converting one beyond the range is undefined.
+int TruncToInt(double value);

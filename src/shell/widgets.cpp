@@ -1,5 +1,7 @@
 #include "widgets.h"
 
+#include "utils.h"
+
 #include <QChildEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -231,7 +233,7 @@ void TTrackBar::SetRange(double minimum, double maximum, double step)
     m_min = minimum;
     m_max = std::max(minimum, maximum);
     m_step = step > 0 ? step : 1;
-    const int positions = static_cast<int>(std::floor((m_max - m_min) / m_step + 1e-9));
+    const int positions = TruncToInt(std::floor((m_max - m_min) / m_step + 1e-9));
     QSlider::setRange(0, std::max(0, positions));
     setSingleStep(1);
     setPageStep(1);
@@ -241,7 +243,7 @@ double TTrackBar::Value() const { return m_min + QSlider::value() * m_step; }
 
 void TTrackBar::SetValue(double value)
 {
-    QSlider::setValue(static_cast<int>(std::lround((value - m_min) / m_step)));
+    QSlider::setValue(TruncToInt(std::round((value - m_min) / m_step)));
 }
 
 // ---- compound box -------------------------------------------------------------

@@ -164,8 +164,12 @@ bool TfrmInterface::calcTextBoxKeyDown(QWidget* sender, QKeyEvent* key)
         edit->setCursorPosition(after.caret);
         return true;
     }
+    // The battery lists type a voltage only on "Other", and only digits, the
+    // point and Backspace: every other key is the list's own (arrows choose
+    // an entry, F4 or Alt+Down open the list).
     auto* combo = qobject_cast<QComboBox*>(sender);
-    if (!combo || combo->currentIndex() != BatteryOtherEntry) return true;
+    if (!combo || combo->currentIndex() != BatteryOtherEntry) return false;
+    if (typed.digit.isNull() && !typed.backspace && typed.typed != u'.') return false;
     QLineEdit* edit = combo->lineEdit();
     const CalcBoxState before{edit->text(), edit->selectionStart() < 0 ? edit->cursorPosition() : edit->selectionStart(),
                               static_cast<int>(edit->selectedText().size()), edit->cursorPosition()};

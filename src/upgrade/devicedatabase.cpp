@@ -8,8 +8,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -38,17 +41,68 @@ QString VersionSectionName(const QString& model, const QString& hardware)
     return model + QLatin1Char(' ') + hardware;
 }
 
+namespace {
+
+struct NumberedKey {
+    int batch = 0;
+    int entry = 0;
+};
+
+// The numbers of the keys "<prefix><batch>_<entry>" that a section holds,
+// written as the lookups write them (no sign, no leading zero). A damaged
+// count ("batch=2000000000") then costs no more than the entries that exist.
+std::vector<NumberedKey> NumberedKeys(const IniFile& ini, const QString& section, QStringView prefix)
+{
+    static const QRegularExpression numbers(QStringLiteral("^([1-9][0-9]*)_([1-9][0-9]*)$"));
+    std::vector<NumberedKey> out;
+    for (const QString& key : ini.Keys(section)) {
+        const QString folded = key.toCaseFolded();
+        if (!folded.startsWith(prefix)) continue;
+        const QRegularExpressionMatch m = numbers.match(QStringView(folded).mid(prefix.size()));
+        if (!m.hasMatch()) continue;
+        bool batchOk = false;
+        bool entryOk = false;
+        const NumberedKey k{m.captured(1).toInt(&batchOk), m.captured(2).toInt(&entryOk)};
+        if (batchOk && entryOk) out.push_back(k);
+    }
+    return out;
+}
+
+QString VersionKey(int batch, int entry) { return QStringLiteral("version%1_%2").arg(batch).arg(entry); }
+QString BetaKey(int batch, int entry) { return QStringLiteral("verBeta%1_%2").arg(batch).arg(entry); }
+int BatchLength(const IniFile& ini, const QString& section, int batch)
+{
+    return ini.ReadInteger(section, QStringLiteral("versionnum%1").arg(batch), 0);
+}
+
+// The entry numbers of a batch that the section lists a version or a beta
+// flag for, ascending, up to the batch's length. Numbers without either key
+// would read as empty, unflagged entries, which match no version.
+std::vector<int> BatchEntries(const IniFile& ini, const QString& section, int batch)
+{
+    const int length = BatchLength(ini, section, batch);
+    std::vector<int> entries;
+    for (const QStringView prefix : {u"version", u"verbeta"})
+        for (const NumberedKey& k : NumberedKeys(ini, section, prefix))
+            if (k.batch == batch && k.entry <= length) entries.push_back(k.entry);
+    std::sort(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    return entries;
+}
+
+} // namespace
+
 int FindVersionBatch(const IniFile& ini, const QString& section, const QString& version)
 {
+    if (version.isEmpty()) return 0;
     const int batches = ini.ReadInteger(section, QStringLiteral("batch"), 0);
-    for (int n = 1; n <= batches; ++n) {
-        const int count = ini.ReadInteger(section, QStringLiteral("versionnum%1").arg(n), 0);
-        for (int j = 1; j <= count; ++j) {
-            if (ini.ReadString(section, QStringLiteral("version%1_%2").arg(n).arg(j), QString()) == version)
-                return n;
-        }
+    int found = 0;
+    for (const NumberedKey& k : NumberedKeys(ini, section, u"version")) {
+        if (k.batch > batches || (found > 0 && k.batch >= found)) continue;
+        if (k.entry > BatchLength(ini, section, k.batch)) continue;
+        if (ini.ReadString(section, VersionKey(k.batch, k.entry), QString()) == version) found = k.batch;
     }
-    return 0;
+    return found;
 }
 
 QString WithoutHiddenBetaMark(const QString& firmware)
@@ -123,12 +177,11 @@ void ReadRows(SqliteStatement& query, const IniFile& ini, const QString& section
 {
     // Only the device's own batch can list a version or flag the firmware as beta.
     const int n = out.deviceBatch;
-    const int count = n > 0 ? ini.ReadInteger(section, QStringLiteral("versionnum%1").arg(n), 0) : 0;
     QStringList entries;
     QList<bool> betaFlags;
-    for (int j = 1; j <= count; ++j) {
-        entries << ini.ReadString(section, QStringLiteral("version%1_%2").arg(n).arg(j), QString());
-        betaFlags << ini.ReadBool(section, QStringLiteral("verBeta%1_%2").arg(n).arg(j), false);
+    for (const int j : n > 0 ? BatchEntries(ini, section, n) : std::vector<int>()) {
+        entries << ini.ReadString(section, VersionKey(n, j), QString());
+        betaFlags << ini.ReadBool(section, BetaKey(n, j), false);
     }
 
     QString error;

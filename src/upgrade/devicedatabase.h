@@ -94,7 +94,9 @@ FirmwareList SearchFirmwareList(const QString& databasePath, const EscInfo& devi
 QString CompanionIniPath(const QString& databasePath);
 // The companion INI's section of a device: model, one blank, hardware.
 QString VersionSectionName(const QString& model, const QString& hardware);
-// Lowest batch N (1..batch) whose version list holds `version` exactly; 0 for none.
+// Lowest batch N (1..batch) whose version list holds `version` exactly; 0 for
+// none and for an empty text. The search walks the entries the section holds,
+// whatever its "batch=" and "versionnum<N>=" announce.
 int FindVersionBatch(const IniFile& ini, const QString& section, const QString& version);
 
 // The firmware texts shown without a trailing "A", unless they hold "BETA".

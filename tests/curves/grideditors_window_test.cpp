@@ -5,9 +5,11 @@
 #include "../window/sectionsfixture.h"
 
 #include "curves/frmadjust.h"
+#include "curves/curvetext.h"
 #include "curves/frmgraph.h"
 #include "curves/plotgridwidget.h"
 #include "params/definition.h"
+#include "params/itemkinds.h"
 #include "shell/logger.h"
 #include "sim/simcontrol.h"
 
@@ -284,6 +286,71 @@ TEST_F(SectionsFixture, AnEditTheDeviceCannotHoldIsSaidSo)
     for (qsizetype i = 0; i < after.size(); ++i) differing += after[i] != before[i];
     EXPECT_EQ(ui.Texts(QStringLiteral("modal")), QStringList{QStringLiteral("Settings written to the ESC.")});
     EXPECT_LE(differing, 1);
+}
+
+// A track-bar rpm table whose end speed lies beyond what an entry holds:
+// the bars reach 65535 at the most, show it, and the device receives it.
+TEST_F(SectionsFixture, AnRpmTableBeyondSixteenBitsWritesWhatItShows)
+{
+    UseShippedFilesIn(0);
+    EditLangIni([](QByteArray& text) {
+        // The road controller's boost curve as a track-bar table, its end speed up to 80000 rpm.
+        ASSERT_EQ(text.count("35000rpm|40000rpm"), 2);
+        text.replace("35000rpm|40000rpm", "35000rpm|80000rpm");
+        text.replace("item22_mode=9", "item22_mode=3");
+    });
+    ASSERT_TRUE(Connect(QStringLiteral("card-road-a")));
+    const int k = kBoostCurve;
+    ASSERT_EQ(Definition().items[k].mode, 3);
+    DeviceState state = Current(QStringLiteral("card-road-a"));
+    const QByteArray before = sim::DeviceImage();
+    auto* box = Control<QLineEdit>(QStringLiteral("eItem%1").arg(k));
+    ASSERT_NE(box, nullptr);
+    const QByteArray original = QByteArray::fromHex(box->text().toLatin1());
+    ASSERT_EQ(original.size(), 128);
+
+    ShowPageOf(Combo(k - 1));
+    const int last = Combo(k - 1)->count() - 1;
+    ChooseInList(Combo(k - 1), last);
+    ASSERT_EQ(Combo(k - 1)->currentText(), QStringLiteral("80000rpm"));
+    state.spec.items[static_cast<size_t>(k - 1)].value =
+        static_cast<uint8_t>(last + state.spec.items[static_cast<size_t>(k - 1)].base);
+    const int lowest = UnitEntryValue(PlainEntry(Combo(k - 2)->currentText()), QStringLiteral("rpm")).value_or(-1);
+    ASSERT_GT(lowest, 0);
+
+    bool played = false;
+    ui.dialogHooks[QStringLiteral("TfrmAdjust")] = [&](QDialog* d) {
+        auto* a = static_cast<TfrmAdjust*>(d);
+        played = true;
+        EXPECT_EQ(a->Label1->text(), QStringLiteral("65535"));
+        EXPECT_EQ(a->Bar(63)->maximum(), 65535);
+        a->Bar(63)->setValue(a->Bar(63)->maximum());   // the user drags the last bar to the top
+        EXPECT_EQ(a->BarValue(63), 65535);
+        EXPECT_EQ(a->findChild<QLabel*>(QStringLiteral("lbl63"))->text(), QStringLiteral("65535"));
+        Click(a->btnOk);
+    };
+    ShowPageOf(Combo(k));
+    ChooseInList(Combo(k), Combo(k)->count() - 1);
+    ASSERT_TRUE(played);
+    state.spec.items[static_cast<size_t>(k)].value =
+        static_cast<uint8_t>(Combo(k)->count() - 1 + state.spec.items[static_cast<size_t>(k)].base);
+
+    // Loaded entries rise to the lowest speed and never fall; the last is the top.
+    QByteArray table(128, '\0');
+    int previous = 0;
+    for (int i = 0; i < 64; ++i) {
+        int v = Entry16(original, i);
+        v = std::max(std::clamp(v == 0 ? lowest : v, lowest, 65535), previous);
+        if (i == 63) v = 65535;
+        SetEntry16(table, i, v);
+        previous = v;
+    }
+    EXPECT_EQ(box->text().toLatin1(), Hex(table));
+    state.tables[k] = table;
+    ui.shown.clear();
+    Window().btnUpdateClick();
+    EXPECT_EQ(ui.Texts(QStringLiteral("modal")), QStringList{QStringLiteral("Settings written to the ESC.")});
+    EXPECT_EQ(Hex(sim::DeviceImage()), Hex(ExpectedImage(state, before)));
 }
 
 class PlainCurves : public SectionsFixture {

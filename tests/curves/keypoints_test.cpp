@@ -273,17 +273,6 @@ TEST(FrequencyChart, PresetLists)
     EXPECT_EQ(brake.last(), "16k");
 }
 
-TEST(FrequencyChart, LeadingNumberReadsAPointInEveryLocale)
-{
-    QLocale::setDefault(QLocale(QLocale::German));
-    const struct { const char* text; std::optional<double> v; } cases[] = {
-        {"8k", 8.0}, {"0.5k", 0.5}, {"12kHz(*)", 12.0}, {"8", std::nullopt}, {"Fixed(*)", std::nullopt},
-        {"", std::nullopt}, {".5k", 0.5},
-    };
-    for (const auto& c : cases) EXPECT_EQ(LeadingNumber(QString::fromUtf8(c.text)), c.v) << c.text;
-    QLocale::setDefault(QLocale::c());
-}
-
 TEST(FrequencyChart, LabelsAndMarks)
 {
     EXPECT_EQ(KhzAxisLabel(80), "40k");

@@ -1,9 +1,12 @@
 #include "curves/plotgridrules.h"
 
+#include "curves/curvetext.h"
+
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -257,6 +260,33 @@ TEST(PlotGridRpm, TablesInAndOut)
     EXPECT_EQ(entry(5), 60000);
     EXPECT_EQ(entry(39), 8968);   // 255 x 31.25 + 1000 = 8968.75
     EXPECT_EQ(entry(63), 9000);
+}
+
+// Ranges from damaged lists: entries stay within their 16 bits, and the
+// widest spans of the int range convert without overflow.
+TEST(PlotGridRpm, EntriesStayWithinSixteenBitsOverAnyRange)
+{
+    constexpr int Lo = std::numeric_limits<int>::min();
+    constexpr int Hi = std::numeric_limits<int>::max();
+    const struct {
+        int minRpm, maxRpm;
+        int first, top, last;   // entries 0, 39 (held at the top of the plot) and 63
+    } cases[] = {
+        {0, 80000, 0, 65535, 65535},      // 255 x 312.5 = 79687.5: held, not wrapped
+        {-5000, 5000, 0, 4960, 5000},     // below 0: held at 0
+        {Lo, Hi, 0, 65535, 65535},
+        {60000, 70000, 60000, 65535, 65535},
+    };
+    for (const auto& c : cases) {
+        QByteArray table(128, '\0');
+        for (int u = 0; u < 64; ++u) SetEntry16(table, u, 0xFFFF);
+        PlotGrid g;
+        LoadRpmTable(g, table, c.minRpm, c.maxRpm, 40);
+        const QByteArray out = SaveRpmTable(g, c.minRpm, c.maxRpm);
+        EXPECT_EQ(Entry16(out, 0), c.first) << c.minRpm << ".." << c.maxRpm;
+        EXPECT_EQ(Entry16(out, 39), c.top) << c.minRpm << ".." << c.maxRpm;
+        EXPECT_EQ(Entry16(out, 63), c.last) << c.minRpm << ".." << c.maxRpm;
+    }
 }
 
 TEST(PlotGridRpm, LockIndexOutsideTheRangeIsClamped)

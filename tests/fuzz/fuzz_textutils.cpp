@@ -8,6 +8,7 @@
 #include "shell/utils.h"
 
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -25,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             UnitEntryValue(e, QStringLiteral("rpm"));
             UnitEntryValue(e, QString());
             PlainEntry(e);
+            // A frequency entry's number, as the charts scale it.
+            if (const std::optional<double> f = LeadingNumber(e)) TruncToInt(2 * *f * 10);
         }
     } catch (const ValueListError&) {
     }
@@ -41,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int i = 0;
     ParseDecimalInt(text, &i);
     double d = 0;
-    if (ParseDecimal(text, &d)) FormatFixed(d, capacity % 6);
+    if (ParseDecimal(text, &d)) {
+        FormatFixed(d, capacity % 6);
+        TruncToInt(d);
+    }
     IniFile::ParseInteger(text, &i);
 
     const QString escaped = EscapeForLog(text);

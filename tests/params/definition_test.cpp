@@ -137,6 +137,73 @@ TEST(DefinitionLoader, CountsAboveTheRecordsAreRefused)
     EXPECT_EQ(def.items[79].ename, "Item 80");
 }
 
+// Every kind of number a control or a table entry takes, at the edge of what
+// it can hold and past it: what does not fit refuses the whole definition.
+TEST(DefinitionLoader, NumbersThatDoNotFitTheControlsRefuseTheDefinition)
+{
+    const struct {
+        const char* items;       // the keys of items 1 to 3
+        const char* refusal;     // part of the error; nullptr: loaded
+    } cases[] = {
+        // Track bars: ends within a device byte, positions within an int.
+        {"item1_mode=5\nitem1_min=0\nitem1_max=255\n", nullptr},
+        {"item1_mode=5\nitem1_min=3000000000\nitem1_max=255\n", "item1 (Item 1) has a track-bar range 3000000000..255"},
+        {"item1_mode=6\nitem1_min=0\nitem1_max=10000000000\n", "track-bar range 0..10000000000"},
+        {"item1_mode=5\nitem1_min=-1\nitem1_max=10\n", "track-bar range -1..10"},
+        {"item1_mode=5\nitem1_min=0\nitem1_max=256\n", "track-bar range 0..256"},
+        {"item1_mode=5\nitem1_min=0\nitem1_max=inf\n", "track-bar range"},
+        {"item1_mode=5\nitem1_evalue=0-255/0.5\n", nullptr},
+        {"item1_mode=5\nitem1_evalue=0|1e10\n", "track-bar range 0..10000000000"},
+        {"item1_mode=5\nitem1_evalue=0|0.0000000001|255\n", "too many positions"},
+        {"item1_mode=5\nitem1_evalue=1-10/1\nitem1_cvalue=1|2|300\n", "track-bar range 1..300"},   // either language
+        {"item1_mode=5\nitem1_evalue=Low|High\n", nullptr},   // unreadable: the page builder skips it
+        // Custom values travel as 16 bits (kind 2 in tenths).
+        {"item1_mode=1\nitem1_evalue=A|Custom\nitem1_mincustom=-32768\nitem1_maxcustom=65535\n", nullptr},
+        {"item1_mode=1\nitem1_evalue=A|Custom\nitem1_mincustom=0\nitem1_maxcustom=1e10\n", "custom range 0..10000000000"},
+        {"item1_mode=1\nitem1_evalue=A|Custom\nitem1_mincustom=0\nitem1_maxcustom=70000\n", "custom range 0..70000"},
+        {"item1_mode=2\nitem1_evalue=A|Custom\nitem1_mincustom=-40000\nitem1_maxcustom=100\n", "custom range -40000..100"},
+        // The offset between a list index and the device value.
+        {"item1_mode=0\nitem1_evalue=A|B\nitem1_min=-65535\n", nullptr},
+        {"item1_mode=0\nitem1_evalue=A|B\nitem1_min=2147483647\n", "value offset of 2147483647"},
+        {"item1_mode=2\nitem1_evalue=A|Custom\nitem1_min=-2147483648\n", "value offset of -2147483648"},
+        // Rpm tables: their linked lists hold whole rpm from 0 up.
+        {"item1_mode=0\nitem1_evalue=0rpm|Off\nitem2_mode=0\nitem2_evalue=2147483647rpm\nitem3_mode=3\n", nullptr},
+        {"item1_mode=0\nitem1_evalue=-2147483648rpm|0rpm\nitem2_mode=0\nitem2_evalue=2147483647rpm\nitem3_mode=3\n",
+         "item3 (Item 3) has an rpm list entry \"-2147483648rpm\" (item1 (Item 1))"},
+        {"item1_mode=0\nitem1_evalue=1000rpm\nitem2_mode=0\nitem2_evalue=3000000000rpm(*)\nitem3_mode=9\n",
+         "rpm list entry \"3000000000rpm(*)\""},
+        {"item1_mode=0\nitem1_evalue=1000rpm\nitem2_mode=0\nitem2_evalue=-5rpm|0rpm\nitem3_mode=9\nitem3_maxlink=0\n",
+         nullptr},   // the linked lists are the ones read, here item 1
+        {"item1_mode=0\nitem1_evalue=-5rpm|0rpm\nitem2_mode=7\nitem2_evalue=-5rpm|0rpm\nitem3_mode=9\nitem3_minlink=1\n",
+         nullptr},   // item 2 has no list to read
+        {"item1_mode=0\nitem1_evalue=-5rpm|0rpm\nitem2_mode=0\nitem2_evalue=5rpm\nitem3_mode=9\nitem3_minlink=0\n",
+         "rpm list entry \"-5rpm\""},   // the same list, linked
+        // Frequency entries: their 0.5 kHz steps fit a table byte.
+        {"item1_mode=12\nitem1_evalue=127.5k|0.5|Fixed|Custom\n", nullptr},
+        {"item1_mode=12\nitem1_evalue=1474836489k|Custom\n", "frequency entry \"1474836489k\""},
+        {"item1_mode=12\nitem1_evalue=128|Custom\n", "frequency entry \"128\""},
+        {"item1_mode=12\nitem1_evalue=-1k|Custom\n", "frequency entry \"-1k\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items);
+        VERSION def;
+        def.items[0].ename = "kept";
+        const QByteArray text = QByteArray("[M]\ntab=1\nitem=3\n") + c.items;
+        const DefinitionLoadResult r = LoadDeviceDefinition(Ini(text.constData()), def, Device("M", "", ""), {}, false);
+        if (!c.refusal) {
+            EXPECT_EQ(r.error, QString());
+            EXPECT_EQ(def.itemCount, 3);
+            continue;
+        }
+        EXPECT_TRUE(r.error.startsWith("The device definition \"M\" was not loaded: ")) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.refusal))) << r.error.toStdString();
+        EXPECT_FALSE(r.tooLarge.has_value());
+        EXPECT_EQ(def.tabCount, 0);
+        EXPECT_EQ(def.itemCount, 0);
+        EXPECT_EQ(def.items[0].ename, "kept");
+    }
+}
+
 TEST(DefinitionLoader, RecordsBeyondTheCountsStay)
 {
     VERSION def;

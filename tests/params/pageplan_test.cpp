@@ -255,25 +255,26 @@ TEST(PagePlan, RpmTable)
     for (int i = 0; i < 64; ++i) EXPECT_EQ(t[2 * i] * 256 + t[2 * i + 1], 1000 + 125 * i) << i;
 }
 
-TEST(PagePlan, RpmTableClampsRangesOutsideTheIntRange)
+TEST(PagePlan, RpmTableEntriesStayWithinSixteenBits)
 {
     constexpr int Lo = std::numeric_limits<int>::min();
     constexpr int Hi = std::numeric_limits<int>::max();
     struct Case {
         int rmin, rmax;
-        int first, second;   // the first two 16-bit points
+        int index, entry;   // one 16-bit point of the table
     };
     const Case cases[] = {
-        {Hi, Hi, 0xFFFF, 0xFFFF},   // 2^31 as a float: held at the int maximum, not wrapped
-        {Hi, Lo, 0xFFFF, 0x0000},   // the difference does not fit an int
-        {Lo, Hi, 0x0000, 0x0000},
-        {Lo, Lo, 0x0000, 0x0000},
+        {0, 80000, 52, 65000}, {0, 80000, 53, 65535},   // 66250 is held at the top, not wrapped to 730
+        {0, 80000, 63, 65535},
+        {-1000, 1000, 0, 0}, {-1000, 1000, 33, 31},     // below 0 held at 0
+        {Hi, Hi, 0, 0xFFFF}, {Hi, Lo, 1, 0xFFFF},       // ends beyond the int range
+        {Lo, Hi, 63, 0xFFFF}, {Lo, Lo, 5, 0},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> t = RpmTable(c.rmin, c.rmax);
         ASSERT_EQ(t.size(), 128u);
-        EXPECT_EQ(t[0] * 256 + t[1], c.first) << c.rmin << ".." << c.rmax;
-        EXPECT_EQ(t[2] * 256 + t[3], c.second) << c.rmin << ".." << c.rmax;
+        const size_t at = static_cast<size_t>(2 * c.index);
+        EXPECT_EQ(t[at] * 256 + t[at + 1], c.entry) << c.rmin << ".." << c.rmax << " [" << c.index << "]";
     }
 }
 
@@ -293,6 +294,9 @@ TEST(PagePlan, TrackBars)
         {"0|5|10(*)", "0", "0", 0, 10, 5, 2, "2"},          // the marker's index is the value
         {"7", "0", "0", 7, 7, 1, 7, "7"},
         {"", "5", "50", 5, 50, 1, 5, "5"},
+        // Beyond the int range (the loader refuses such definitions): held, not overflowed.
+        {"", "3000000000", "255", 3e9, 255, 1, 3e9, "2147483647"},
+        {"", "-1e10", "1", -1e10, 1, 1, -1e10, "-2147483648"},
     };
     for (const Case& c : cases) {
         PageRig r;

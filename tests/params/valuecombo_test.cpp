@@ -1,7 +1,10 @@
 #include "memsurface.h"
 
+#include "params/itemkinds.h"
 #include "params/parampages.h"
 #include "shell/utils.h"
+
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +171,22 @@ TEST(ValueCombo, EnableItemControls)
     EXPECT_TRUE(r.surface.At("eItem2").enabled);
     EXPECT_FALSE(r.surface.At("eItem5").enabled);
     EXPECT_TRUE(r.surface.At("eItem1").enabled);
+}
+
+TEST(ValueEntries, LeadingNumberReadsABareNumberWhole)
+{
+    QLocale::setDefault(QLocale(QLocale::German));
+    const struct {
+        const char* text;
+        std::optional<double> v;
+    } cases[] = {
+        {"8k", 8.0}, {"0.5k", 0.5}, {"12kHz(*)", 12.0}, {".5k", 0.5}, {" 16k", 16.0},
+        {"8", 8.0}, {"12", 12.0}, {"0.5", 0.5}, {"0.5(*)", 0.5}, {"5.", 5.0},   // bare numbers, whole
+        {"1474836489k", 1474836489.0}, {"-3k", -3.0},
+        {"Fixed(*)", std::nullopt}, {"", std::nullopt}, {".", std::nullopt}, {"k8", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LeadingNumber(QString::fromUtf8(c.text)), c.v) << c.text;
+    QLocale::setDefault(QLocale::c());
 }
 
 } // namespace

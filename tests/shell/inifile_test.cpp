@@ -34,6 +34,9 @@ TEST(IniFile, ReadingRules)
     EXPECT_EQ(ini.ReadString("common", "stray", "x"), "x");
     EXPECT_EQ(ini.ReadInteger("MODEL X", "item", 0), 31);
     EXPECT_EQ(ini.Sections(), QStringList({"common", "Model X"}));
+    // Each key once, as first spelled, in file order; a repeated section adds to its keys.
+    EXPECT_EQ(ini.Keys("COMMON"), QStringList({"chsTabAbout", "engTabAbout", "url", "empty", "bare", "dup", "late"}));
+    EXPECT_EQ(ini.Keys("none"), QStringList());
 }
 
 TEST(IniFile, IntegerSyntax)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -276,6 +277,21 @@ TEST(FormatShortest, FloatDigitsNotTheDoubleTail)
     EXPECT_EQ(FormatShortestSingle(5120.0f), QStringLiteral("5120"));
     EXPECT_EQ(FormatShortest(3.85), QStringLiteral("3.85"));
     EXPECT_EQ(FormatShortest(3.0), QStringLiteral("3"));
+}
+
+TEST(TruncToInt, HeldWithinTheIntRange)
+{
+    constexpr int Max = std::numeric_limits<int>::max();
+    constexpr int Min = std::numeric_limits<int>::min();
+    const struct {
+        double value;
+        int expected;
+    } cases[] = {
+        {2.9, 2}, {-2.9, -2}, {2147483647.9, Max}, {-2147483648.9, Min}, {3e9, Max}, {-1e10, Min},
+        {std::numeric_limits<double>::infinity(), Max}, {-std::numeric_limits<double>::infinity(), Min},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TruncToInt(c.value), c.expected) << c.value;
 }
 
 } // namespace

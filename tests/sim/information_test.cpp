@@ -5,6 +5,13 @@
 
 namespace {
 
+// A helicopter controller's identity: its highest electrical speed, 512
+// thousand rpm, in bytes 3 and 4.
+QByteArray HeliId(const char* mark, const char* serial)
+{
+    return QByteArray(mark) + QByteArray("\x02\x00", 2) + QByteArray(serial);
+}
+
 struct Expected {
     const char* personality;
     bool protocolB;           // the unit speaks protocol B from the start
@@ -13,7 +20,7 @@ struct Expected {
     const char* model;
     const char* hardware;
     const char* firmware;
-    const char* boot;
+    QByteArray fourth;        // the fourth field, 16 bytes at most
     bool statistics;          // fourth field copied to m_infobuf
     bool identity;            // fourth field copied to m_idbuf
     bool endsInProtocolB;
@@ -26,15 +33,15 @@ TEST(Information, EveryPersonalityIsIdentified)
     const Expected cases[] = {
         {"card-road-a", false, false, "TUNECARD", "ROAD_ESC", "DROVANETH_456_V1", "1.2.0", "R092071068018450", true,
          false, false, {48, 688, 64, 1376, 1424, 16}},
-        {"card-corvelle-a", false, false, "TUNECARD", "Corvelle_V4", "CV4_60A", "4.1.0", "CV4-ID-0001A7F3", false,
+        {"card-corvelle-a", false, false, "TUNECARD", "Corvelle_V4", "CV4_60A", "4.1.0", HeliId("CV4", "ID-0001A7F3"), false,
          true, false, {48, 48, 64, 96, 144, 16}},
         {"card-other-a", false, false, "TUNECARD", "MARINE_ESC", "MX_120A", "2.0.1", "BOOT_M1.0", false, false,
          false, {176, 64, 192, 0, 96, 32}},
         {"card-aero-a", false, false, "TUNECARD", "AERO_UNIT_V2", "AU2_40A", "2.1.0", "BOOT_A2.1", false, false,
          false, {0, 16, 7, 0, 0, 0}},
-        {"esc-b", true, false, "", "Corvelle_V5", "CV5_80A", "5.0.2", "CV5-ID-00B1C2D3", false, true, true,
+        {"esc-b", true, false, "", "Corvelle_V5", "CV5_80A", "5.0.2", HeliId("CV5", "ID-00B1C2D3"), false, true, true,
          {2048, 700, 2064, 0, 1, 32}},
-        {"box-switch-b", false, true, "Velto Esc Box", "Corvelle_HV_V4", "CVHV4_120A", "4.3.0", "CVH4-ID-00C0FFEE",
+        {"box-switch-b", false, true, "Velto Esc Box", "Corvelle_HV_V4", "CVHV4_120A", "4.3.0", HeliId("CVH", "ID-00C0FFEE"),
          false, true, true, {2048, 48, 2064, 48, 96, 16}},
     };
     for (const Expected& e : cases) {
@@ -50,8 +57,10 @@ TEST(Information, EveryPersonalityIsIdentified)
         EXPECT_EQ(host.m_escInfo.model, QByteArray(e.model));
         EXPECT_EQ(host.m_escInfo.hardware, QByteArray(e.hardware));
         EXPECT_EQ(host.m_escInfo.firmware, QByteArray(e.firmware));
-        EXPECT_EQ(host.m_escInfo.boot, QByteArray(e.boot));   // 16 bytes without a NUL are read whole
-        const QByteArray fourth = QByteArray(e.boot).leftJustified(16, '\0');
+        // The text ends at the first NUL; 16 bytes without one are read whole.
+        const qsizetype nul = e.fourth.indexOf('\0');
+        EXPECT_EQ(host.m_escInfo.boot, nul < 0 ? e.fourth : e.fourth.left(nul));
+        const QByteArray fourth = e.fourth.leftJustified(16, '\0');
         const QByteArray zeros(16, '\0');
         EXPECT_EQ(simtest::Bytes(host.m_infobuf.data(), 16), e.statistics ? fourth : zeros);
         EXPECT_EQ(simtest::Bytes(host.m_idbuf.data(), 16), e.identity ? fourth : zeros);

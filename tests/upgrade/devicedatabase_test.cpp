@@ -60,6 +60,48 @@ TEST(DeviceDatabase, FindVersionBatchTakesLowestListedBatch)
     for (const auto& c : cases) EXPECT_EQ(FindVersionBatch(ini, c.section, c.version), c.batch) << c.version;
 }
 
+// A damaged file announces billions of batches and entries; the search reads
+// the entries the section holds, under the same rules as the counts give.
+const char DamagedCounts[] =
+    "[M_ESC HW_1]\n"
+    "batch=2000000000\n"
+    "versionnum1=2000000000\nversion1_1=1.0\nVersion1_7=1.1\nverBeta1_7=1\nversion1_01=0.9\nversion1_3=\n"
+    "version2_1=1.2\n"
+    "versionnum3=1\nversion3_1=1.3\nversion3_2=1.4\n"
+    "versionnum1999999999=1\nversion1999999999_1=2.0\n"
+    "versionnum5=1\nversion5_1=1.0\n";
+
+TEST(DeviceDatabase, FindVersionBatchWalksTheEntriesThatExist)
+{
+    const IniFile ini = IniFile::FromBytes(DamagedCounts);
+    const struct {
+        const char* version;
+        int batch;
+    } cases[] = {
+        {"1.0", 1}, {"1.1", 1},
+        {"0.9", 0},          // "version1_01" is not a key the lists are read by
+        {"1.2", 0},          // batch 2 has no length
+        {"1.3", 3}, {"1.4", 0},   // beyond its batch's length
+        {"2.0", 1999999999},
+        {"", 0},             // an empty text is no version, not even a gap in a list
+    };
+    for (const auto& c : cases) EXPECT_EQ(FindVersionBatch(ini, "M_ESC HW_1", c.version), c.batch) << c.version;
+}
+
+TEST(DeviceDatabase, DamagedCountsListTheVersionsThatExist)
+{
+    TempFolder dir;
+    FixtureDatabase db;
+    db.models = {{"M_ESC", {{"HW_1", FixtureVersions({"0.9", "1.0", "1.1", "1.2"})}}}};
+    ASSERT_TRUE(WriteDeviceDatabase(dir.file("m_settings.db3"), db));
+    dir.write("m_version_control.ini", DamagedCounts);
+    const FirmwareList list = SearchFirmwareList(dir.file("m_settings.db3"), Device("M_ESC", "HW_1", "1.1"));
+    EXPECT_EQ(list.deviceBatch, 1);
+    EXPECT_EQ(Str(list.versions), "1.1 | 1.0");
+    EXPECT_EQ(list.displayedFirmware, "1.1 (Beta)");
+    EXPECT_TRUE(list.errors.isEmpty()) << Str(list.errors);
+}
+
 // One device (M_ESC, HW_1) beside a sibling hardware and a sibling model,
 // whose rows must never reach the device's list.
 struct ListCase {

@@ -13,8 +13,10 @@
 #include "sim/simcontrol.h"
 #include "sim/simimage.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QMenu>
 #include <QFile>
 #include <QPixmap>
 #include <QTimer>
@@ -24,6 +26,7 @@
 #include <QTest>
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -350,6 +353,48 @@ TEST_F(CurveCharts, FrequencyCurveWithoutPointsStartsFlatAtTheDefaultEntrysFrequ
     EXPECT_EQ(TableText(BrakeFrequency), QString(64, QLatin1Char('0')).replace(QStringLiteral("0"), QStringLiteral("01")));
     const QByteArray block(reinterpret_cast<const char*>(Window().m_curvePoints.data()), 256);
     EXPECT_EQ(Region(block, 3), Slots({{0, 1}, {250, 1}, {500, 1}, {750, 1}, {1000, 1}}));
+}
+
+// Pages of an offline model carry the definition's entries as written: a
+// default entry that is a bare number is read whole, "0.5" as 0.5 kHz.
+TEST_F(CurveCharts, OfflineDefaultEntryOfABareNumberOpensAtThatFrequency)
+{
+    const struct {
+        const char* entry;
+        std::optional<double> y;   // the flat curve's Y (0.5 kHz units); none: no point
+    } cases[] = {{"0.5", 1.0}, {"12", 24.0}, {"0.5k", 1.0}, {"Fixed", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        window.reset();
+        sim::Reset();
+        ConnectExpert(0, "item25_evalue=Fixed(*)|Custom", QByteArray("item25_evalue=") + c.entry + "|Custom");
+        TfrmInterface& w = Window();
+        ASSERT_TRUE(w.m_advancedCurves);
+        sim::Unplug();
+        w.HidCtlDeviceRemove();
+        QAction* offline = nullptr;
+        for (QAction* a : w.Version1->actions())
+            if (a->data().toString() == QLatin1String("Corvelle_V5")) offline = a;
+        ASSERT_NE(offline, nullptr);
+        ASSERT_TRUE(offline->isEnabled());
+        offline->trigger();
+        ASSERT_EQ(Combo(BrakeFrequency)->itemText(0), QString::fromLatin1(c.entry));
+
+        std::optional<KeyPoints> opened;
+        ui.dialogHooks[QStringLiteral("frmCurve64")] = [&](QDialog* d) {
+            auto* e = qobject_cast<TfrmCurve64*>(d);
+            opened = e->Points();
+            Click(e->BtnOK);
+        };
+        ShowPageOf(Combo(BrakeFrequency));
+        ChooseInList(Combo(BrakeFrequency), Combo(BrakeFrequency)->count() - 1);
+        ASSERT_TRUE(opened.has_value());
+        EXPECT_EQ(*opened, c.y ? FivePoints({0, 100, 1, 32}, *c.y) : KeyPoints());
+        if (c.y) {
+            const QByteArray flat(64, static_cast<char>(*c.y));
+            EXPECT_EQ(TableText(BrakeFrequency), QString::fromLatin1(flat.toHex().toUpper()));
+        }
+    }
 }
 
 TEST_F(CurveCharts, HeldStepButtonRepeatsOnTheTimersAndItsReleaseAddsNoStep)

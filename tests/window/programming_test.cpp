@@ -308,6 +308,24 @@ TEST_F(Programming, TransferRecoversFromLateAnswersAndFailedWrites)
     }
 }
 
+// A damaged companion file announces two billion batches and entries: the
+// connection lists the versions and the upgrade is judged and programmed at
+// once, walking only the entries the file holds.
+TEST_F(Programming, DamagedBatchCountsListAndUpgradeAtOnce)
+{
+    QFile file(m_folder.file(QStringLiteral("escdesk_version_control.ini")));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("\r\n[Corvelle_V5 CV5_80A]\r\nbatch=2000000000\r\nversionnum1=2000000000\r\n");
+    file.close();
+    Connect(QStringLiteral("esc-b"));
+    QStringList listed;
+    for (int i = 0; i < window->cbFirmware->count(); ++i) listed << window->cbFirmware->itemText(i);
+    EXPECT_EQ(listed.join(u' '), QStringLiteral("5.2.0 5.1.0 5.0.2"));
+    Upgrade(QStringLiteral("5.1.0"));
+    EXPECT_EQ(sim::Programmed().image, SampleImage("5.1.0"));
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade successful."))) << Boxes().join('|').toStdString();
+}
+
 TEST_F(Programming, RefusedImagesSendNoBootloaderFrame)
 {
     const QByteArray p1 = HexLines(QByteArray(64, '\x11'));

@@ -4,6 +4,7 @@
 #include "windowfixture.h"
 
 #include "shell/widgets.h"
+#include "sim/simcontrol.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -91,6 +92,55 @@ TEST_F(ToolPages, CalculatorComputesWhenShownAndFollowsTheKeys)
     EXPECT_EQ(Box(w, 7), QStringLiteral("3.8V"));
 }
 
+TEST_F(ToolPages, BatteryTypesAreChosenWithTheKeyboard)
+{
+    UseShippedFiles({QStringLiteral("lang.ini")});
+    TfrmInterface& w = Window();
+    w.show();
+    Activate();
+    w.ListBoxItemClick(w.ListBoxItem[10]);
+    auto* battery = static_cast<QComboBox*>(w.calcTextBox[8]);
+    battery->setFocus();
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(battery, k, m); };
+    using Chosen = std::tuple<int, std::string, std::string>;
+    const auto chosen = [&] { return Chosen(battery->currentIndex(), Box(w, 8).toStdString(), Box(w, 11).toStdString()); };
+    ASSERT_EQ(battery->currentIndex(), 0);
+
+    // Arrows walk the list; each choice shows its cell voltage and recomputes
+    // the pack (12 cells).
+    key(Qt::Key_Down);
+    EXPECT_EQ(chosen(), Chosen(1, "3.3V", "39.6V"));
+    key(Qt::Key_Down);
+    EXPECT_EQ(chosen(), Chosen(2, "1.2V", "14.4V"));
+    // Digits type nothing into an entry other than "Other".
+    key(Qt::Key_5);
+    EXPECT_EQ(chosen(), Chosen(2, "1.2V", "14.4V"));
+    key(Qt::Key_Up);
+    EXPECT_EQ(chosen(), Chosen(1, "3.3V", "39.6V"));
+
+    // F4 and Alt+Down open the list; the list's own keys choose in it.
+    for (const auto& [open, modifiers] : {std::pair{Qt::Key_F4, Qt::KeyboardModifiers{}},
+                                          std::pair{Qt::Key_Down, Qt::KeyboardModifiers{Qt::AltModifier}}}) {
+        key(open, modifiers);
+        QAbstractItemView* list = battery->view();
+        ASSERT_TRUE(list->isVisible());
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_FALSE(list->isVisible());
+        battery->setFocus();
+    }
+    EXPECT_EQ(chosen(), Chosen(3, "1.2V", "14.4V"));
+
+    // "Other" by the keyboard as well; there digits and the point type a
+    // voltage, and an arrow still leaves it.
+    key(Qt::Key_Down);
+    EXPECT_EQ(chosen(), Chosen(4, "0V", "0.0V"));
+    for (Qt::Key k : {Qt::Key_4, Qt::Key_Period, Qt::Key_2}) key(k);
+    EXPECT_EQ(chosen(), Chosen(4, "4.2V", "50.4V"));
+    key(Qt::Key_Up);
+    EXPECT_EQ(chosen(), Chosen(3, "1.2V", "14.4V"));
+}
+
 TEST_F(ToolPages, RotorPageOffline)
 {
     UseShippedFiles({QStringLiteral("lang.ini")});
@@ -145,19 +195,27 @@ TEST_F(ToolPages, RotorPageOffline)
 
 TEST_F(ToolPages, RotorPageConnected)
 {
-    UseShippedFiles();
-    Plug(QStringLiteral("esc-b"));
-    ASSERT_TRUE(ConnectDevice());
-    TfrmInterface& w = Window();
-    w.show();
-    QTest::mouseClick(w.ListBoxItem[4], Qt::LeftButton);
-    ASSERT_TRUE(w.tabLayout[11]->isVisible());
-    // Identity bytes 3 and 4 of "CV5-ID-..." are '-' and 'I': 0x2D49 = 11593 kilo-rpm.
-    EXPECT_EQ(w.m_maxKiloErpm, 11593);
-    EXPECT_EQ(w.lblHighRPM->text(), QStringLiteral("289800"));   // 11593 div 4 = 2898, x 1000 / 10
-    EXPECT_EQ(w.lblLowRPM->text(), QStringLiteral("115920"));
+    // Every simulated helicopter controller gives 512 thousand electrical rpm
+    // in bytes 3 and 4 of its identity: 512 div 4 = 128, x 1000 / 10 = 12800.
+    for (const char* personality : {"esc-b", "card-corvelle-a", "box-switch-b"}) {
+        SCOPED_TRACE(personality);
+        window.reset();
+        sim::Reset();
+        UseShippedFiles();
+        Plug(QString::fromLatin1(personality));
+        ASSERT_TRUE(ConnectDevice());
+        TfrmInterface& w = Window();
+        w.show();
+        QTest::mouseClick(w.ListBoxItem[4], Qt::LeftButton);
+        ASSERT_TRUE(w.tabLayout[11]->isVisible());
+        EXPECT_EQ(w.m_maxKiloErpm, 512);
+        EXPECT_EQ(w.lblHighRPM->text(), QStringLiteral("12800"));
+        EXPECT_EQ(w.lblLowRPM->text(), QStringLiteral("5120"));
+        EXPECT_EQ(w.lblRightRPM->text(), QStringLiteral("<-- 5120"));
+    }
 
     // A device whose identity holds no maximum: no percentage.
+    TfrmInterface& w = Window();
     w.m_idbuf.fill(0);
     w.ListBoxItemClick(w.ListBoxItem[4]);
     EXPECT_EQ(w.m_maxHeadRpm, 0);

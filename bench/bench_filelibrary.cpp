@@ -3,10 +3,17 @@
 //
 // LibraryTransfer: the whole window brings an empty simulated card a library
 // of kFiles files (config.ini among them) on the steady clock with 1 ms per
-// answer, against the protocol's own floor for that conversation: the
-// prescribed waits (50 ms at the start of the pass, 20 ms between the
-// accepted pieces of a record) plus one round trip per device answer in the
-// wire log (connect, version, each query, each piece, the commit).
+// answer, against the schedule of that conversation: the same transfer on
+// the virtual clock, whose advance is every wait the protocol makes
+// (prescribed waits, time-outs that must expire, one latency per answer).
+// floor_ms is the protocol's own floor counted from the wire log (the
+// prescribed waits: 50 ms at the start of the pass, 20 ms between the
+// accepted pieces of a record; plus one round trip per device answer): the
+// schedule is never below it. stall_ms is the longest time the window's
+// event loop served no event during the transfer, as the GUI thread's own
+// time (EventLoopStalls), bare_stall_ms the same for a bare window over as
+// long. queued_ms is the GUI thread's time waiting for a processor during
+// the transfer, own_ratio the ratio without it.
 
 #include "benchsupport.h"
 #include "silentui.h"
@@ -24,6 +31,7 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -52,7 +60,10 @@ double PrescribedMs(const QList<QByteArray>& files)
 
 struct Run {
     double seconds = 0;
+    double queuedMs = 0;   // the GUI thread's time on the run queue
+    double clockMs = 0;
     double floorMs = 0;
+    double stallMs = 0;
     QString failure;
 };
 
@@ -70,12 +81,13 @@ public:
         }
     }
 
-    Run Once()
+    // One transfer on `clock` (nullptr: the steady clock).
+    Run Once(Clock* clock)
     {
         Run run;
         SetProgramFolder(m_folder.Path());
         PollTimer::SetDrivenByCaller(true);
-        SetClock(nullptr);
+        SetClock(clock);
         sim::Reset();
         sim::SetAnswerLatency(kLatencyMs);
         if (!sim::Plug(QStringLiteral("card-library"))) run.failure = QStringLiteral("unknown personality");
@@ -93,9 +105,17 @@ public:
         if (run.failure.isEmpty()) {
             sim::ClearWireLog();
             m_ui.shown.clear();
+            const uint64_t clockStart = GetClock().NowMs();
+            EventLoopStalls stalls;
+            stalls.Start();
+            const RunQueueWait runQueue;
+            const double queuedBefore = runQueue.Ms();
             const Stopwatch watch;
             w->btnUpdateFileClick();
             run.seconds = watch.Seconds();
+            run.queuedMs = runQueue.Ms() - queuedBefore;
+            run.stallMs = stalls.StopMs();
+            run.clockMs = static_cast<double>(GetClock().NowMs() - clockStart);
             int answers = 0;
             for (const sim::WireReport& r : sim::WireLog()) answers += r.direction == sim::Direction::DeviceToHost;
             run.floorMs = PrescribedMs(m_files) + answers * double(kLatencyMs);
@@ -105,6 +125,7 @@ public:
         w.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         sim::Reset();
+        SetClock(nullptr);
         PollTimer::SetDrivenByCaller(false);
         SetProgramFolder(QString());
         return run;
@@ -120,16 +141,39 @@ void LibraryTransfer(benchmark::State& state)
 {
     Scenario scenario;
     PairedTimes times;
+    double floorMs = 0;
+    double queuedMs = 0;
+    double scheduleMs = 0;
+    double stallMs = 0;
+    double bareStallMs = 0;
     for (auto _ : state) {
-        const Run run = scenario.Once();
-        if (!run.failure.isEmpty()) {
-            state.SkipWithError(run.failure.toLocal8Bit().constData());
+        const Run run = scenario.Once(nullptr);
+        VirtualClock virtualClock;
+        const Run schedule = scenario.Once(&virtualClock);
+        const QString failure = run.failure.isEmpty() ? schedule.failure : run.failure;
+        if (!failure.isEmpty()) {
+            state.SkipWithError(failure.toLocal8Bit().constData());
+            break;
+        }
+        if (schedule.clockMs + 0.5 < schedule.floorMs) {
+            state.SkipWithError("the schedule is below the protocol's floor");
             break;
         }
         times.AddFigure(run.seconds);
-        times.AddBaseline(run.floorMs / 1000.0);
+        times.AddBaseline(schedule.clockMs / 1000.0);
         state.SetIterationTime(run.seconds);
+        floorMs += schedule.floorMs;
+        queuedMs += run.queuedMs;
+        scheduleMs += schedule.clockMs;
+        stallMs += run.stallMs;
+        bareStallMs += BareWindowStallMs(static_cast<int>(std::max(100.0, run.seconds * 1000)));
     }
+    const double n = std::max<double>(1, static_cast<double>(state.iterations()));
+    state.counters["floor_ms"] = floorMs / n;
+    state.counters["queued_ms"] = queuedMs / n;
+    state.counters["own_ratio"] = scheduleMs > 0 ? (times.Figure() * 1000 - queuedMs) / scheduleMs : 0.0;
+    state.counters["stall_ms"] = stallMs / n;
+    state.counters["bare_stall_ms"] = bareStallMs / n;
     state.counters["files"] = kFiles;
     state.counters["latency_ms"] = kLatencyMs;
     times.Report(state);

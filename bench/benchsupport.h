@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <chrono>
 
@@ -65,3 +66,43 @@ private:
 QString ShippedResources();
 // Copies every shipped side file into `folder`, sub-folders included.
 void CopyShippedSideFiles(const QString& folder);
+
+// The time the calling thread has spent waiting on a run queue for a
+// processor (from /proc/thread-self/schedstat), in milliseconds: time in
+// which a busy machine, not the program, kept it from running. 0 where the
+// kernel does not tell.
+class RunQueueWait {
+public:
+    RunQueueWait();
+    ~RunQueueWait();
+    RunQueueWait(const RunQueueWait&) = delete;
+    RunQueueWait& operator=(const RunQueueWait&) = delete;
+    double Ms() const;
+
+private:
+    int m_fd = -1;
+};
+
+// The longest time the event loop of the calling (GUI) thread goes without
+// serving an event: a timer that is always due fires on every pass of the
+// loop, and on every pump of messages inside the program's waits. A stall
+// counts the thread's own time: what it spent waiting on the run queue
+// meanwhile is taken off, so a loaded machine neither hides nor invents one.
+class EventLoopStalls {
+public:
+    EventLoopStalls();
+    void Start();
+    // The longest stall since Start, in milliseconds.
+    double StopMs();
+
+private:
+    void Beat();
+    QTimer m_beat;
+    RunQueueWait m_runQueue;
+    std::chrono::steady_clock::time_point m_last;
+    double m_lastQueuedMs = 0;
+    double m_longestMs = 0;
+};
+
+// The same figure for a bare window whose loop runs for `ms`.
+double BareWindowStallMs(int ms);

@@ -4,6 +4,7 @@
 
 #include "shell/uiservice.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
 #include <QStringList>
@@ -20,17 +21,28 @@ public:
     Answer Question(QWidget*, const QString& text, const QString&) override
     {
         shown << text;
-        return Answer::No;
+        return answer;
     }
     int ExecModal(QDialog* dialog) override
     {
         // The information box shows its text in Label1.
         if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("Label1"))) shown << label->text();
+        // A dialog with an OK button of its own (the report's setup sheet)
+        // is answered by pressing it, so that its handler runs as for a user.
+        if (auto* ok = dialog->findChild<QAbstractButton*>(QStringLiteral("btnOk"))) {
+            dialog->setResult(QDialog::Rejected);
+            dialog->show();
+            ok->click();
+            if (dialog->isVisible()) dialog->done(QDialog::Rejected);
+            return dialog->result();
+        }
         return QDialog::Accepted;
     }
-    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return fileName; }
+    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return fileName; }
     bool OpenUrl(const QUrl&) override { return true; }
 
     QStringList shown;
+    Answer answer = Answer::No;   // to every question
+    QString fileName;             // for every file dialog; empty: cancelled
 };

@@ -26,6 +26,11 @@ uint64_t NowMs()
     return GetClock().NowMs();
 }
 
+uint64_t NowUs()
+{
+    return GetClock().NowUs();
+}
+
 namespace {
 
 constexpr uint8_t LinkHeader = 0xA8;
@@ -168,7 +173,7 @@ bool ApplyFaultLocked(Answer& a, Unit* unit, uint64_t& due)
         Refuse(a, unit);
         return true;
     case FaultKind::Late:
-        due = NowMs() + hit.delayMs;
+        due = NowUs() + uint64_t{hit.delayMs} * 1000;
         return true;
     case FaultKind::Short:
         a.payload = ShortenedModbusAnswer(a.payload);
@@ -187,8 +192,11 @@ void QueueLocked(const QByteArray& report, uint64_t due, int handleId, int seria
     auto& q = State().inFlight;
     // After every answer due at the same time or earlier: answers keep their order.
     auto pos = std::upper_bound(q.begin(), q.end(), due,
-                                [](uint64_t d, const InFlight& f) { return d < f.due; });
+                                [](uint64_t d, const InFlight& f) { return d < f.dueUs; });
     q.insert(pos, InFlight{due, handleId, serial, report, channel});
+    // A read waiting on another thread works out its wake-up time anew.
+    ++State().answersQueued;
+    if (State().readersWaiting.load() > 0) GetClock().Wake();
 }
 
 void LogLocked(Direction direction, const QByteArray& report, uint64_t time, int channel)
@@ -259,10 +267,10 @@ bool IsOpenLocked(const hid_device_* handle)
 void FlushLocked(uint64_t now)
 {
     SimState& s = State();
-    while (!s.inFlight.empty() && s.inFlight.front().due <= now) {
+    while (!s.inFlight.empty() && s.inFlight.front().dueUs <= now) {
         InFlight f = s.inFlight.front();
         s.inFlight.erase(s.inFlight.begin());
-        LogLocked(Direction::DeviceToHost, f.report, f.due, f.channel);
+        LogLocked(Direction::DeviceToHost, f.report, f.dueUs / 1000, f.channel);
         for (hid_device_* h : s.handles)
             if (h->id == f.handleId) h->ready.push_back(f.report);
     }
@@ -271,7 +279,7 @@ void FlushLocked(uint64_t now)
 std::optional<uint64_t> NextDueLocked(int handleId)
 {
     for (const InFlight& f : State().inFlight)
-        if (f.handleId == handleId) return f.due;
+        if (f.handleId == handleId) return f.dueUs;
     return std::nullopt;
 }
 
@@ -279,7 +287,8 @@ void DeliverLocked(hid_device_* handle, const unsigned char* data, size_t length
 {
     SimState& s = State();
     const uint64_t now = NowMs();
-    FlushLocked(now);
+    const uint64_t nowUs = NowUs();
+    FlushLocked(nowUs);
 
     const uint8_t id = data[0];
     const int defined = OutputPayloadLength(id);
@@ -307,7 +316,7 @@ void DeliverLocked(hid_device_* handle, const unsigned char* data, size_t length
     LogLocked(Direction::HostToDevice, QByteArray(1, static_cast<char>(id)) + payload.left(logged), now, channel);
 
     for (Answer& a : routed.answers) {
-        uint64_t due = now + s.latency;
+        uint64_t due = nowUs + uint64_t{s.latency} * 1000;
         if (!ApplyFaultLocked(a, routed.unit, due)) continue;
         if (a.channelTool) {
             QueueLocked(ChannelToolReport(a.payload), due, handle->id, handle->adapterSerial, channel);
@@ -438,7 +447,7 @@ void SetAnswerLatency(uint32_t ms)
 const std::vector<WireReport>& WireLog()
 {
     std::lock_guard lock(State().mutex);
-    FlushLocked(NowMs());
+    FlushLocked(NowUs());
     return State().log;
 }
 

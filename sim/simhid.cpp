@@ -226,11 +226,12 @@ int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* dev, unsigned char*
         dev->error = L"No buffer";
         return -1;
     }
-    const uint64_t start = NowMs();
-    const uint64_t deadline = start + static_cast<uint64_t>(std::max(milliseconds, 0));
+    SimState& s = State();
+    const uint64_t deadlineUs = NowUs() + static_cast<uint64_t>(std::max(milliseconds, 0)) * 1000;
     for (;;) {
         if (!PresentLocked(dev)) return -1;
-        FlushLocked(NowMs());
+        const uint64_t nowUs = NowUs();
+        FlushLocked(nowUs);
         if (!dev->ready.empty()) {
             const QByteArray report = dev->ready.front();
             dev->ready.pop_front();
@@ -239,18 +240,21 @@ int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* dev, unsigned char*
             dev->error = L"Success";
             return static_cast<int>(n);
         }
-        const uint64_t now = NowMs();
-        if (milliseconds == 0 || (milliseconds > 0 && now >= deadline)) return 0;
+        if (milliseconds == 0 || (milliseconds > 0 && nowUs >= deadlineUs)) return 0;
         // Wait for the next answer when it is due within the time-out;
         // otherwise the whole time-out passes without one.
         const std::optional<uint64_t> next = NextDueLocked(dev->id);
-        uint64_t wait = 0;
-        if (next && (milliseconds < 0 || *next <= deadline)) wait = *next > now ? *next - now : 0;
+        uint64_t wakeAt = deadlineUs;
+        if (next && (milliseconds < 0 || *next <= deadlineUs)) wakeAt = std::max(*next, nowUs);
         else if (milliseconds < 0) return 0;   // nothing on its way: a blocking read would never end
-        else wait = deadline - now;
+        // One wait up to the answer's arrival (or the deadline); an answer
+        // another thread puts in flight meanwhile wakes it early.
+        const uint64_t queued = s.answersQueued.load();
+        ++s.readersWaiting;
         lock.unlock();
-        GetClock().Sleep(static_cast<uint32_t>(wait));
+        GetClock().SleepUntilUs(wakeAt, [&s, queued] { return s.answersQueued.load() != queued; });
         lock.lock();
+        --s.readersWaiting;
         if (!IsOpenLocked(dev)) return -1;
     }
 }

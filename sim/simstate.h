@@ -50,7 +50,7 @@ struct Adapter {
 
 // An answer on its way to a handle.
 struct InFlight {
-    uint64_t due;
+    uint64_t dueUs;   // clock time it becomes readable, in microseconds
     int handleId;
     int adapterSerial;
     QByteArray report;
@@ -68,6 +68,8 @@ struct SimState {
     uint32_t latency = 1;
     std::vector<WireReport> log;
     std::vector<InFlight> inFlight;                   // ordered by due time
+    std::atomic<uint64_t> answersQueued{0};           // counts the answers put in flight
+    std::atomic<int> readersWaiting{0};               // reads waiting for an answer to arrive
     int unplugAfterWrites = -1;
     int stalledWrites = 0;                            // host reports still to be held up
     uint32_t stallMs = 0;
@@ -93,13 +95,18 @@ constexpr uint16_t OtherVendor = 0x1209;
 constexpr uint16_t OtherProduct = 0x0001;
 
 uint64_t NowMs();
+// Answers are timed in microseconds of the clock, so that on the steady
+// clock an answer takes its whole latency, not what is left of a millisecond.
+uint64_t NowUs();
 void CheckEnvironmentLocked();
 bool PlugLocked(const QString& personality);
 void UnplugLocked();
 Adapter* PluggedAdapterLocked(int serial);
 bool IsOpenLocked(const hid_device_* handle);
-// Answers due by `now` cross the wire: into the log and the handle's queue.
-void FlushLocked(uint64_t now);
+// Answers due by `nowUs` cross the wire: into the log (at the millisecond
+// they became readable) and the handle's queue.
+void FlushLocked(uint64_t nowUs);
+// When the handle's next answer becomes readable, in microseconds.
 std::optional<uint64_t> NextDueLocked(int handleId);
 // A host report reaches the adapter behind `handle`; its answers are queued.
 void DeliverLocked(hid_device_* handle, const unsigned char* data, size_t length);

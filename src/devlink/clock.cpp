@@ -30,9 +30,26 @@ uint64_t SteadyClock::NowMs()
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+uint64_t SteadyClock::NowUs()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 void SteadyClock::Sleep(uint32_t ms)
 {
     std::this_thread::sleep_for(milliseconds(ms));
+}
+
+void SteadyClock::SleepUntilUs(uint64_t untilUs, const std::function<bool()>& wake)
+{
+    const std::chrono::steady_clock::time_point until{std::chrono::microseconds(untilUs)};
+    if (!wake) {
+        std::this_thread::sleep_until(until);
+        return;
+    }
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_until(lock, until, wake);
 }
 
 bool SteadyClock::WaitFor(uint32_t ms, const std::function<bool()>& done)
@@ -65,6 +82,14 @@ void VirtualClock::Advance(uint64_t ms)
     std::lock_guard lock(m_mutex);
     m_now += ms;
     if (!m_blocked.empty()) m_changed.notify_all();
+}
+
+void VirtualClock::SleepUntilUs(uint64_t untilUs, const std::function<bool()>& wake)
+{
+    if (wake && wake()) return;
+    const uint64_t untilMs = (untilUs + 999) / 1000;
+    const uint64_t now = m_now.load();
+    if (untilMs > now) Advance(untilMs - now);
 }
 
 bool VirtualClock::WaitFor(uint32_t ms, const std::function<bool()>& done)

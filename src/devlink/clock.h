@@ -15,12 +15,25 @@
 #include <mutex>
 #include <set>
 
+// The longest a wait of the program's thread goes without serving the
+// window's events: longer waits are cut into slices of at most this much.
+constexpr uint32_t WaitSliceMs = 15;
+
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual uint64_t NowMs() = 0;
+    // The same clock in microseconds (the virtual clock's are whole
+    // milliseconds).
+    virtual uint64_t NowUs() = 0;
     // Blocks for ms milliseconds (the virtual clock just moves on).
     virtual void Sleep(uint32_t ms) = 0;
+    // Blocks until the clock reads untilUs microseconds, or until `wake`
+    // holds after a Wake() (nullptr: never). One deadline wait: the steady
+    // clock wakes at that very time, not a rounded-up sleep later; the
+    // virtual clock moves on to the millisecond that holds untilUs unless
+    // `wake` already holds.
+    virtual void SleepUntilUs(uint64_t untilUs, const std::function<bool()>& wake) = 0;
     // The program's thread: waits until `done` holds or ms milliseconds of
     // this clock have passed. True when done. A thread that changes what
     // `done` looks at calls Wake() afterwards.
@@ -38,7 +51,9 @@ protected:
 class SteadyClock final : public Clock {
 public:
     uint64_t NowMs() override;
+    uint64_t NowUs() override;
     void Sleep(uint32_t ms) override;
+    void SleepUntilUs(uint64_t untilUs, const std::function<bool()>& wake) override;
     bool WaitFor(uint32_t ms, const std::function<bool()>& done) override;
     void BlockUntil(uint64_t untilMs, const std::function<bool()>& cancel) override;
 };
@@ -49,7 +64,9 @@ public:
     // Lets go of the threads still blocked on it before it goes.
     ~VirtualClock() override;
     uint64_t NowMs() override { return m_now.load(); }
+    uint64_t NowUs() override { return m_now.load() * 1000; }
     void Sleep(uint32_t ms) override { Advance(ms); }
+    void SleepUntilUs(uint64_t untilUs, const std::function<bool()>& wake) override;
     void Advance(uint64_t ms);
     bool WaitFor(uint32_t ms, const std::function<bool()>& done) override;
     void BlockUntil(uint64_t untilMs, const std::function<bool()>& cancel) override;

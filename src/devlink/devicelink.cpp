@@ -85,6 +85,7 @@ bool DeviceLink::OpenSelectedDevice()
 {
     CloseDevice();
     m_hidDevice = hidport::OpenPath(m_devicePath);
+    ++m_deviceGeneration;
     if (!m_hidDevice) {
         m_inputReportLength = 0;
         m_outputReportLength = 0;
@@ -98,6 +99,7 @@ void DeviceLink::CloseDevice()
     if (!m_hidDevice) return;
     hidport::Close(m_hidDevice);
     m_hidDevice = nullptr;
+    ++m_deviceGeneration;
 }
 
 void DeviceLink::ResetHidLibrary()
@@ -136,6 +138,43 @@ void DeviceLink::RecoverFromReadFailure()
 
 // ---- reports -----------------------------------------------------------------
 
+void DeviceLink::ServeEvents()
+{
+    PumpMessages();
+    m_servedAtMs = GetClock().NowMs();
+}
+
+template <typename Transfer>
+int DeviceLink::Paced(Transfer transfer)
+{
+    const uint32_t generation = m_deviceGeneration;
+    hidport::EventPacing pacing{[this, generation] {
+                                    PumpMessages();
+                                    return m_deviceGeneration == generation;
+                                },
+                                m_servedAtMs};
+    const int result = transfer(&pacing);
+    m_servedAtMs = pacing.servedAtMs;
+    return result;
+}
+
+int DeviceLink::WriteReport(const uint8_t* report, int length, int timeoutMs)
+{
+    hid_device_* const device = m_hidDevice;
+    return Paced([&](hidport::EventPacing* pacing) {
+        return hidport::WriteTo(device, report, static_cast<size_t>(std::max(length, 0)), timeoutMs, pacing);
+    });
+}
+
+int DeviceLink::ReadReport(uint8_t* report, int length, uint32_t timeoutMs)
+{
+    hid_device_* const device = m_hidDevice;
+    return Paced([&](hidport::EventPacing* pacing) {
+        return hidport::ReadTimeout(device, report, static_cast<size_t>(std::max(length, 0)),
+                                    static_cast<int>(std::min<uint32_t>(timeoutMs, 0x7FFFFFFF)), pacing);
+    });
+}
+
 bool DeviceLink::DeviceWrite(const uint8_t* data, int length, int timeoutMs)
 {
     if (!m_hidDevice) return false;
@@ -152,7 +191,7 @@ bool DeviceLink::DeviceWrite(const uint8_t* data, int length, int timeoutMs)
     if (length > 0) std::memcpy(report + 1, data, static_cast<size_t>(length));
     const int reportLength = std::min<int>(m_outputReportLength, ReportSize);
     if (reportLength <= 0) return false;
-    return hidport::WriteTo(m_hidDevice, report, static_cast<size_t>(reportLength), timeoutMs) > 0;
+    return WriteReport(report, reportLength, timeoutMs) > 0;
 }
 
 bool DeviceLink::DeviceRead(uint8_t* out, int capacity, int* lengthOut, uint32_t timeoutMs)
@@ -162,11 +201,10 @@ bool DeviceLink::DeviceRead(uint8_t* out, int capacity, int* lengthOut, uint32_t
     const int readLength = std::clamp<int>(m_inputReportLength, 0, ReportSize);
     uint8_t report[ReportSize];
     while (static_cast<uint32_t>(TickCount() - start) <= timeoutMs) {
-        PumpMessages();
+        ServeEvents();
         if (!m_hidDevice) return false;   // a handler run by the pump closed it
         std::memset(report, 0, sizeof report);
-        const int got = hidport::ReadTimeout(m_hidDevice, report, static_cast<size_t>(readLength),
-                                             static_cast<int>(std::min<uint32_t>(timeoutMs, 0x7FFFFFFF)));
+        const int got = ReadReport(report, readLength, timeoutMs);
         if (got < 0) {
             RecoverFromReadFailure();
             return false;
@@ -193,12 +231,15 @@ bool DeviceLink::DeviceRead(uint8_t* out, int capacity, int* lengthOut, uint32_t
 
 void DeviceLink::Delay(uint32_t ms)
 {
-    const uint32_t start = TickCount();
+    // Counted in microseconds of the tick counter's clock, so a wait lasts
+    // its whole time however far into a millisecond it began.
+    Clock& clock = GetClock();
+    const uint64_t endUs = clock.NowUs() + uint64_t{ms} * 1000;
     for (;;) {
-        PumpMessages();
-        const uint32_t elapsed = TickCount() - start;
-        if (elapsed >= ms) return;
-        // Short slices keep the window answering during long waits.
-        GetClock().Sleep(std::min<uint32_t>(ms - elapsed, 10));
+        ServeEvents();
+        const uint64_t nowUs = clock.NowUs();
+        if (nowUs >= endUs) return;
+        // One deadline wait a slice: the window answers during long waits.
+        clock.SleepUntilUs(std::min(endUs, nowUs + uint64_t{WaitSliceMs} * 1000), nullptr);
     }
 }

@@ -62,7 +62,8 @@ public:
     // of neither protocol, or a frame larger than capacity. A failure of the
     // HID library runs the read-failure recovery (OnReadFailure).
     bool DeviceRead(uint8_t* out, int capacity, int* lengthOut, uint32_t timeoutMs);
-    // Waits on the program's clock, pumping messages.
+    // Waits on the program's clock, pumping messages at least every
+    // WaitSliceMs (clock.h).
     void Delay(uint32_t ms);
 
     // Enumeration steps 1 to 3: free the old list, walk all HID devices,
@@ -256,6 +257,18 @@ protected:
 private:
     // Set while each write is to go out once, retried or not by m_connected.
     bool m_writeOnce = false;
+    // Counts every open and close, so that a wait can tell that a handler it
+    // ran closed the device under it (or closed and opened it again).
+    uint32_t m_deviceGeneration = 0;
+    // When the waits last served the window's events (clock milliseconds).
+    uint64_t m_servedAtMs = 0;
+    void ServeEvents();
+    // One report to or from the open device through hidport, serving the
+    // window's events at least every slice of the wait; a device closed by
+    // one of them ends the wait as a time-out.
+    int WriteReport(const uint8_t* report, int length, int timeoutMs);
+    int ReadReport(uint8_t* report, int length, uint32_t timeoutMs);
+    template <typename Transfer> int Paced(Transfer transfer);
     struct Answer;
     int FlashImageBLoop(const uint8_t* image, int waitMs, int length);
     QString ProgramImageA(const QByteArray& driver, const QByteArray& firmware);

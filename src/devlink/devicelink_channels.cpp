@@ -79,7 +79,7 @@ bool DeviceLink::WriteChannelReport(const uint8_t* frame, int length)
     if (reportLength < report.size()) return false;
     uint8_t buffer[ReportSize] = {};
     std::memcpy(buffer, report.constData(), static_cast<size_t>(report.size()));
-    return hidport::WriteTo(m_hidDevice, buffer, static_cast<size_t>(reportLength), ChannelReportTimeoutMs) > 0;
+    return WriteReport(buffer, reportLength, ChannelReportTimeoutMs) > 0;
 }
 
 bool DeviceLink::ReadChannelReport(uint8_t* out, int capacity, uint32_t timeoutMs)
@@ -89,8 +89,7 @@ bool DeviceLink::ReadChannelReport(uint8_t* out, int capacity, uint32_t timeoutM
     if (!m_hidDevice) return false;   // a handler run by the pump closed it
     uint8_t report[ReportSize] = {};
     const int readLength = std::clamp<int>(m_inputReportLength, 0, ReportSize);
-    const int got = hidport::ReadTimeout(m_hidDevice, report, static_cast<size_t>(readLength),
-                                         static_cast<int>(std::min<uint32_t>(timeoutMs, 0x7FFFFFFF)));
+    const int got = ReadReport(report, readLength, timeoutMs);
     if (got < 0) {
         LOGLINE(QStringLiteral("ReadChannelReport: ") + hidport::LastError(m_hidDevice));
         return false;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -77,20 +78,68 @@ std::shared_ptr<Writer> WriterOf(hid_device* device, bool create)
     return w;
 }
 
-// Waits on the program's clock until the writer is free; false when it is
-// still busy after ms.
-bool WaitUntilFree(Writer& w, uint32_t ms)
+// Microseconds to whole milliseconds, rounded up: a wait never ends early.
+uint32_t CeilMs(uint64_t us)
 {
-    return !w.busy.load() || GetClock().WaitFor(ms, [&w] { return !w.busy.load(); });
+    return static_cast<uint32_t>(std::min<uint64_t>((us + 999) / 1000, 0x7FFFFFFF));
 }
 
-int hid_write_to(hid_device* device, const unsigned char* data, size_t length, int milliseconds)
+// The slices of one call's waits: each ends at the latest WaitSliceMs after
+// the events were last served, which they are before the next slice.
+// Deadlines are kept in microseconds, so a wait on the real clock lasts its
+// whole time-out, not what is left of the millisecond it began in.
+class Slices {
+public:
+    explicit Slices(hidport::EventPacing* pacing) : m_pacing(pacing ? pacing : &m_own)
+    {
+        if (!pacing) m_own.servedAtMs = GetClock().NowMs();
+    }
+    // The end of the next slice of a wait that ends at endUs (not reached
+    // yet); false when serving the events found the device gone.
+    bool Next(uint64_t endUs, uint64_t* sliceEndUs)
+    {
+        const uint64_t now = GetClock().NowMs();
+        if (now >= m_pacing->servedAtMs + WaitSliceMs) {
+            m_pacing->servedAtMs = now;
+            if (m_pacing->serve && !m_pacing->serve()) return false;
+        }
+        *sliceEndUs = std::min(endUs, (m_pacing->servedAtMs + WaitSliceMs) * 1000);
+        return true;
+    }
+
+private:
+    hidport::EventPacing* m_pacing;
+    hidport::EventPacing m_own;
+};
+
+// Waits on the program's clock, slice by slice, until `done` holds. False
+// when ms passed first, or when serving the events found the device gone.
+bool WaitSliced(uint32_t ms, const std::function<bool()>& done, Slices& slices)
+{
+    Clock& clock = GetClock();
+    const uint64_t endUs = clock.NowUs() + uint64_t{ms} * 1000;
+    for (;;) {
+        if (done()) return true;
+        const uint64_t nowUs = clock.NowUs();
+        uint64_t sliceEndUs = 0;
+        if (nowUs >= endUs || !slices.Next(endUs, &sliceEndUs)) return false;
+        if (clock.WaitFor(CeilMs(sliceEndUs - std::min(sliceEndUs, clock.NowUs())), done)) return true;
+    }
+}
+
+// Waits until the writer is free; false when it is still busy after ms.
+bool WaitUntilFree(Writer& w, uint32_t ms, Slices& slices)
+{
+    return WaitSliced(ms, [&w] { return !w.busy.load(); }, slices);
+}
+
+int hid_write_to(hid_device* device, const unsigned char* data, size_t length, int milliseconds, Slices& slices)
 {
     const std::shared_ptr<Writer> w = WriterOf(device, true);
     const uint32_t timeout = static_cast<uint32_t>(std::max(milliseconds, 0));
     const uint64_t start = GetClock().NowMs();
     // A report that is still on its way holds the device.
-    if (!WaitUntilFree(*w, timeout)) return 0;
+    if (!WaitUntilFree(*w, timeout, slices)) return 0;
     {
         std::lock_guard lock(w->mutex);
         w->report.assign(data, data + length);
@@ -98,8 +147,24 @@ int hid_write_to(hid_device* device, const unsigned char* data, size_t length, i
     }
     w->work.notify_one();
     const uint64_t spent = GetClock().NowMs() - start;
-    if (!WaitUntilFree(*w, spent >= timeout ? 0 : static_cast<uint32_t>(timeout - spent))) return 0;
+    if (!WaitUntilFree(*w, spent >= timeout ? 0 : static_cast<uint32_t>(timeout - spent), slices)) return 0;
     return w->result.load();
+}
+
+// One hid_read_timeout of up to ms, made of reads of one slice each, so the
+// read ends when the one read would have.
+int ReadSliced(hid_device* device, unsigned char* data, size_t length, uint32_t ms, Slices& slices)
+{
+    if (ms == 0) return hid_read_timeout(device, data, length, 0);
+    Clock& clock = GetClock();
+    const uint64_t endUs = clock.NowUs() + uint64_t{ms} * 1000;
+    for (;;) {
+        uint64_t sliceEndUs = 0;
+        if (!slices.Next(endUs, &sliceEndUs)) return 0;
+        const uint32_t slice = CeilMs(sliceEndUs - std::min(sliceEndUs, clock.NowUs()));
+        const int got = hid_read_timeout(device, data, length, static_cast<int>(slice));
+        if (got != 0 || clock.NowUs() >= endUs) return got;
+    }
 }
 
 void CloseWithWriter(hid_device* device)
@@ -174,18 +239,22 @@ void Close(hid_device_* device)
     if (device) CloseWithWriter(device);
 }
 
-int WriteTo(hid_device_* device, const uint8_t* data, size_t length, int timeoutMs)
-{
-    return device ? hid_write_to(device, data, length, timeoutMs) : -1;
-}
-
-int ReadTimeout(hid_device_* device, uint8_t* data, size_t length, int timeoutMs)
+int WriteTo(hid_device_* device, const uint8_t* data, size_t length, int timeoutMs, EventPacing* pacing)
 {
     if (!device) return -1;
+    Slices slices(pacing);
+    return hid_write_to(device, data, length, timeoutMs, slices);
+}
+
+int ReadTimeout(hid_device_* device, uint8_t* data, size_t length, int timeoutMs, EventPacing* pacing)
+{
+    if (!device) return -1;
+    Slices slices(pacing);
+    const uint32_t timeout = static_cast<uint32_t>(std::max(timeoutMs, 0));
     // While a write that timed out still holds the device, nothing is read.
     if (const std::shared_ptr<Writer> w = WriterOf(device, false))
-        if (!WaitUntilFree(*w, static_cast<uint32_t>(std::max(timeoutMs, 0)))) return 0;
-    return hid_read_timeout(device, data, length, timeoutMs);
+        if (!WaitUntilFree(*w, timeout, slices)) return 0;
+    return ReadSliced(device, data, length, timeout, slices);
 }
 
 QString LastError(hid_device_* device)

@@ -22,20 +22,6 @@ QString TrimBlanks(const QString& text)
     return text.mid(b, e - b);
 }
 
-// The UTF-8 form of text, cut to at most maxBytes without splitting a character.
-QByteArray Utf8Prefix(const QString& text, int maxBytes)
-{
-    QByteArray out;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype len = (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
-        const QByteArray ch = text.mid(i, len).toUtf8();
-        if (out.size() + ch.size() > maxBytes) break;
-        out += ch;
-        i += len;
-    }
-    return out;
-}
-
 // Why a write was refused, in the user's language (lang.ini, section common).
 QString Refusal(const PageSurface& s, const char* key, const char* english)
 {

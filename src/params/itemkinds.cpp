@@ -32,6 +32,12 @@ ItemControl ControlOf(int mode)
     }
 }
 
+bool IsSettingsModeItem(const ITEM& item)
+{
+    return item.mode == 0 &&
+           (item.cname == QString::fromUtf8("设置模式") || item.ename == QLatin1String("Settings Mode"));
+}
+
 int CurveTableBytes(int mode)
 {
     switch (mode) {

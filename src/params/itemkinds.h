@@ -25,6 +25,9 @@ inline bool HasCombo(int mode)
     const ItemControl c = ControlOf(mode);
     return c == ItemControl::Combo || c == ItemControl::ComboSpin || c == ItemControl::ComboCurve;
 }
+// The settings-mode item: choosing one of its entries rebuilds the pages for
+// that mode (the visibility rows decide which items show).
+bool IsSettingsModeItem(const ITEM& item);
 // Size in bytes of a curve item's table: 128 (3, 9), 256 (4, 8), 64 (12); 0 otherwise.
 int CurveTableBytes(int mode);
 

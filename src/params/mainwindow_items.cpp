@@ -188,9 +188,7 @@ void TfrmInterface::itemChange(QWidget* sender)
         }
         break;
     default: {
-        const bool settingsMode = item.mode == 0 && (item.cname == QString::fromUtf8("设置模式") ||
-                                                     item.ename == QLatin1String("Settings Mode"));
-        if (!settingsMode) {
+        if (!IsSettingsModeItem(item)) {
             m_userClicked = false;
             break;
         }

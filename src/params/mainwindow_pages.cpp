@@ -138,6 +138,11 @@ public:
         auto* t = qobject_cast<TTrackBar*>(Find(name));
         return t ? t->Value() : 0;
     }
+    double TrackStep(const QString& name) const override
+    {
+        auto* t = qobject_cast<TTrackBar*>(Find(name));
+        return t ? t->Step() : 1;
+    }
     void SetTrackValue(const QString& name, double value) override
     {
         if (auto* t = qobject_cast<TTrackBar*>(Find(name))) t->SetValue(value);
@@ -156,6 +161,11 @@ public:
     {
         auto* s = Spin(name);
         return s ? s->value() : 0;
+    }
+    int SpinDecimals(const QString& name) const override
+    {
+        auto* s = Spin(name);
+        return s ? s->decimals() : 0;
     }
     void SetSpinRange(const QString& name, double minimum, double maximum) override
     {

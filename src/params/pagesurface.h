@@ -49,12 +49,16 @@ public:
     virtual double TrackMinimum(const QString& name) const = 0;
     virtual double TrackMaximum(const QString& name) const = 0;
     virtual double TrackValue(const QString& name) const = 0;
+    // The distance between two positions: values lie on minimum + n x step.
+    virtual double TrackStep(const QString& name) const = 0;
     virtual void SetTrackValue(const QString& name, double value) = 0;
 
     // Spin boxes.
     virtual double SpinMinimum(const QString& name) const = 0;
     virtual double SpinMaximum(const QString& name) const = 0;
     virtual double SpinValue(const QString& name) const = 0;
+    // Digits after the decimal separator the box holds (0: whole numbers).
+    virtual int SpinDecimals(const QString& name) const = 0;
     virtual void SetSpinRange(const QString& name, double minimum, double maximum) = 0;
     virtual void SetSpinValue(const QString& name, double value) = 0;
 

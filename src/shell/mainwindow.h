@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -64,6 +65,7 @@ class QDialog;
 struct ITEM;
 struct VERSION;
 struct SettingsFileDevice;
+struct SettingsImport;
 
 class TfrmInterface : public QMainWindow, public DeviceLink {
     Q_OBJECT
@@ -477,6 +479,17 @@ private:
     void ApplyStyleOptions();
     bool SettingsFileBusy() const;
     SettingsFileDevice SettingsDevice() const;
+    // Why an import was refused, in the info box.
+    void ShowImportRefusal(const SettingsImport& import);
+    // A file the user chose, read when it is a regular file of at most `cap`
+    // bytes; otherwise the info box says why (lang.ini keys and defaults,
+    // the file's name or the system's reason as %1) and nothing is returned.
+    struct ChosenFileTexts {
+        QString notRegularKey, notRegular;
+        QString tooLargeKey, tooLarge;
+        QString unreadableKey, unreadable;
+    };
+    std::optional<QByteArray> ReadChosenFile(const QString& path, qint64 cap, const ChosenFileTexts& texts);
 
     HotplugMonitor* m_hotplug = nullptr;
     SharedIni m_langIni;

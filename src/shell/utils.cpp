@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <charconv>
@@ -254,10 +255,16 @@ std::string FormatText(const char* format, ...)
 
 bool ParseDecimal(const QString& text, double* value)
 {
+    // A group separator is no part of a number read: "1,500" is not 1500,
+    // in any format.
+    QLocale regional = QLocale::system();
+    regional.setNumberOptions(regional.numberOptions() | QLocale::RejectGroupSeparator);
+    QLocale point = QLocale::c();
+    point.setNumberOptions(point.numberOptions() | QLocale::RejectGroupSeparator);
     bool ok = false;
     const QString t = text.trimmed();
-    double v = QLocale::system().toDouble(t, &ok);
-    if (!ok) v = QLocale::c().toDouble(t, &ok);
+    double v = regional.toDouble(t, &ok);
+    if (!ok) v = point.toDouble(t, &ok);
     if (ok && value) *value = v;
     return ok;
 }
@@ -265,7 +272,7 @@ bool ParseDecimal(const QString& text, double* value)
 bool ParseDefinitionDecimal(const QString& text, double* value)
 {
     QLocale point = QLocale::c();
-    point.setNumberOptions(QLocale::RejectGroupSeparator);
+    point.setNumberOptions(point.numberOptions() | QLocale::RejectGroupSeparator);
     bool ok = false;
     const double v = point.toDouble(text.trimmed(), &ok);
     if (ok) {
@@ -273,6 +280,27 @@ bool ParseDefinitionDecimal(const QString& text, double* value)
         return true;
     }
     return ParseDecimal(text, value);
+}
+
+QByteArray Utf8Prefix(const QString& text, int maxBytes)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype len = (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
+        const QByteArray ch = text.mid(i, len).toUtf8();
+        if (out.size() + ch.size() > maxBytes) break;
+        out += ch;
+        i += len;
+    }
+    return out;
+}
+
+bool IsUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString decoded = decoder.decode(bytes);
+    Q_UNUSED(decoded);
+    return !decoder.hasError();
 }
 
 namespace {

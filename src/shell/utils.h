@@ -2,6 +2,7 @@
 // Text, hex and value-list helpers shared by every subsystem.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -47,7 +48,8 @@ std::string Utf8ToAnsi(const std::string& text);
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Decimal numbers in the user's regional format; the C format is accepted too,
-// since the side files are written with a decimal point.
+// since the side files are written with a decimal point. Neither accepts a
+// group separator.
 bool ParseDecimal(const QString& text, double* value);
 // Definition texts (value lists, limits) are written with a decimal point. In
 // a locale whose group separator is a point, "0.125" would read as 125: the
@@ -76,3 +78,8 @@ bool ParseDecimalInt(const QString& text, int* value);
 // NaN as 0. Numbers from files reach controls and tables through it, since
 // converting one beyond the range is undefined.
 int TruncToInt(double value);
+
+// The UTF-8 form of text, cut to at most maxBytes without splitting a character.
+QByteArray Utf8Prefix(const QString& text, int maxBytes);
+// Whether the bytes are well-formed UTF-8 (an empty text is).
+bool IsUtf8(QByteArrayView bytes);

@@ -7,7 +7,6 @@
 #include "shell/uiservice.h"
 #include "tools/recorderfile.h"
 
-#include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
@@ -75,21 +74,21 @@ void TfrmInterface::btnLoadClick()
     if (path.isEmpty()) return;
     m_recorderFileName = path;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowMessageText(LangText(QStringLiteral("recorder_read_fail"), QStringLiteral("The file could not be read: %1"))
-                            .arg(file.errorString()),
-                        1);
-        return;
-    }
-    // Nothing is read of a file larger than any recording.
-    const RecorderFile recording = file.size() > MaxRecorderFileSize
-                                       ? RecorderFile{RecorderFile::Status::TooLarge, {}, {}}
-                                       : ReadRecorderFile(file.readAll());
+    const ChosenFileTexts texts{
+        QStringLiteral("recorder_not_file"), QStringLiteral("\"%1\" is not a regular file and was not loaded."),
+        QStringLiteral("recorder_file_too_large"),
+        QStringLiteral("The file is too large to be a recorder file and was not loaded."),
+        QStringLiteral("recorder_read_fail"), QStringLiteral("The file could not be read: %1")};
+    const std::optional<QByteArray> bytes = ReadChosenFile(path, MaxRecorderFileSize, texts);
+    if (!bytes) return;
+    const RecorderFile recording = ReadRecorderFile(*bytes);
     if (recording.status != RecorderFile::Status::Ok) {
-        ShowMessageText(LangText(QStringLiteral("recorder_too_large"),
-                                 QStringLiteral("The file holds more than any recording (at most %1 samples) and was not loaded."))
-                            .arg(MaxRecorderSamples),
+        ShowMessageText(recording.status == RecorderFile::Status::TooLarge
+                            ? LangText(texts.tooLargeKey, texts.tooLarge)
+                            : LangText(QStringLiteral("recorder_too_large"),
+                                       QStringLiteral("The file holds more than any recording (at most %1 samples) "
+                                                      "and was not loaded."))
+                                  .arg(MaxRecorderSamples),
                         1);
         return;
     }

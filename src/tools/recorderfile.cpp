@@ -4,6 +4,7 @@
 #include "shell/utils.h"
 
 #include <cmath>
+#include <limits>
 
 const std::array<const char*, 9> RecorderStatisticKeys = {
     "rpmmin",     "rpmmax",     "rpmavg",      //
@@ -15,10 +16,14 @@ namespace {
 
 const QString kSetup = QStringLiteral("setup");
 
+// A number beyond single precision has no value to show: like any text
+// that is not a number, it reads as 0.
 float ReadSingle(const IniFile& ini, const QString& key)
 {
     double v = 0;
-    if (!ParseDefinitionDecimal(ini.ReadString(kSetup, key, QString()), &v) || !std::isfinite(v)) return 0;
+    if (!ParseDefinitionDecimal(ini.ReadString(kSetup, key, QString()), &v) || !std::isfinite(v) ||
+        std::fabs(v) > std::numeric_limits<float>::max())
+        return 0;
     return static_cast<float>(v);
 }
 

@@ -4,6 +4,8 @@
 #include "shell/inifile.h"
 #include "shell/utils.h"
 
+#include <QByteArrayView>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -14,6 +16,19 @@ const QString kOpen = QStringLiteral("[");
 const QString kClose = QStringLiteral("]");
 
 QString Number(double value) { return FormatFixed(value, 1); }
+
+// A line break inside a text would split its line of the file.
+QString OneLine(QString text)
+{
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+QString SectionHeaderText(const SettingsFileDevice& d)
+{
+    return OneLine(d.model) + u' ' + OneLine(d.hardware) + u' ' + OneLine(d.firmware);
+}
 
 // Calls `visit(i)` for every group-list entry of every page that names a
 // defined item, in page order: the order of the report and of the section.
@@ -41,6 +56,49 @@ bool HasItemControl(const PageSurface& s, int i, ItemControl kind)
         return true;
     }
     return false;
+}
+
+// Every line of the device's section is UTF-8 text. The section is found as
+// the INI reader finds it: a stripped line in brackets names the section of
+// the lines after it, compared without regard to letter case.
+bool SectionIsUtf8(const QByteArray& file, const QString& section)
+{
+    const QString wanted = section.toCaseFolded();
+    bool inside = false;
+    qsizetype pos = file.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (pos <= file.size()) {
+        qsizetype end = file.indexOf('\n', pos);
+        if (end < 0) end = file.size();
+        const QByteArrayView bytes = QByteArrayView(file).sliced(pos, end - pos);
+        pos = end + 1;
+        const QString line = IniFile::Strip(QString::fromUtf8(bytes));
+        if (line.startsWith(u'[') && line.endsWith(u']'))
+            inside = IniFile::Strip(QStringView(line).mid(1, line.size() - 2)).toCaseFolded() == wanted;
+        if (inside && !IsUtf8(bytes)) return false;
+    }
+    return true;
+}
+
+// The track-bar value a file entry stands for: a position of the bar that
+// is the number itself or that the export writes as it (one decimal). None
+// for a number outside the range or between positions.
+std::optional<double> TrackPosition(double v, double minimum, double maximum, double step)
+{
+    if (!(step > 0)) step = 1;
+    const double last = std::floor((maximum - minimum) / step + 1e-9);
+    // Far outside the range there is no position to look for (and no
+    // integer conversion of the quotient to overflow).
+    if (!(v >= minimum - step && v <= maximum + step)) return std::nullopt;
+    const double n = std::round((v - minimum) / step);
+    const double tolerance = 1e-9 * std::max(1.0, std::fabs(v));
+    std::optional<double> written;
+    for (const double c : {n, n - 1, n + 1}) {
+        if (c < 0 || c > last) continue;
+        const double p = minimum + c * step;
+        if (std::fabs(p - v) <= tolerance) return p;
+        if (!written && std::fabs(RoundDecimal(p, 1) - v) <= tolerance) written = p;
+    }
+    return written;
 }
 
 bool IsHexTable(const QString& text, int bytes)
@@ -85,7 +143,7 @@ QStringList ChoiceLines(const QStringList& entries, int chosen, const ChoiceLayo
 
 QString SettingsSectionName(const SettingsFileDevice& device)
 {
-    return IniFile::Strip(device.model + u' ' + device.hardware + u' ' + device.firmware);
+    return IniFile::Strip(SectionHeaderText(device));
 }
 
 QByteArray SettingsExportText(const PageSurface& s, const VERSION& def, const SettingsFileDevice& device,
@@ -157,47 +215,100 @@ QByteArray SettingsExportText(const PageSurface& s, const VERSION& def, const Se
         report << QString();
     });
 
-    report << kOpen + device.model + u' ' + device.hardware + u' ' + device.firmware + kClose;
+    report << kOpen + SectionHeaderText(device) + kClose;
     report << entries;
     QByteArray out;
-    for (const QString& line : report) out += line.toUtf8() + "\r\n";
+    for (const QString& line : report) out += OneLine(line).toUtf8() + "\r\n";
     return out;
 }
 
-SettingsImport ReadSettingsImport(const QByteArray& file, const PageSurface& s, const VERSION& def,
-                                  const SettingsFileDevice& device)
+SettingsSection ReadSettingsSection(const QByteArray& file, const SettingsFileDevice& device)
+{
+    SettingsSection r;
+    if (file.size() > MaxSettingsFileSize) {
+        r.status = SettingsSection::Status::TooLarge;
+        return r;
+    }
+    r.name = SettingsSectionName(device);
+    r.ini = IniFile::FromBytes(file);
+    if (r.ini.ReadString(r.name, QStringLiteral("1"), QString()).isEmpty())
+        r.status = SettingsSection::Status::OtherDevice;
+    else if (!SectionIsUtf8(file, r.name))
+        r.status = SettingsSection::Status::NotText;
+    return r;
+}
+
+std::optional<SettingsModeChoice> FileSettingsMode(const SettingsSection& section, const PageSurface& s,
+                                                   const VERSION& def)
+{
+    if (section.status != SettingsSection::Status::Ok) return std::nullopt;
+    std::optional<SettingsModeChoice> choice;
+    ForEachItem(def, [&](int i) {
+        const QString combo = ComboName(i);
+        if (choice || !IsSettingsModeItem(def.items[static_cast<size_t>(i)]) || !s.Has(combo, ControlKind::Combo))
+            return;
+        int n = 0;
+        const qsizetype entries = s.ComboItems(combo).size();
+        // An entry the list lacks is refused by the check that follows.
+        if (!IniFile::ParseInteger(section.ini.ReadString(section.name, QString::number(i + 1), QString()), &n) ||
+            n < 1 || n > entries || n - 1 == s.ComboIndex(combo))
+            return;
+        choice = SettingsModeChoice{combo, n - 1};
+    });
+    return choice;
+}
+
+SettingsImport CheckSettingsImport(const SettingsSection& section, const PageSurface& s, const VERSION& def)
 {
     SettingsImport r;
-    if (file.size() > MaxSettingsFileSize) {
+    switch (section.status) {
+    case SettingsSection::Status::Ok:
+        break;
+    case SettingsSection::Status::TooLarge:
         r.status = SettingsImport::Status::TooLarge;
         return r;
-    }
-    const IniFile ini = IniFile::FromBytes(file);
-    const QString section = SettingsSectionName(device);
-    if (ini.ReadString(section, QStringLiteral("1"), QString()).isEmpty()) {
+    case SettingsSection::Status::OtherDevice:
         r.status = SettingsImport::Status::OtherDevice;
         return r;
+    case SettingsSection::Status::NotText:
+        r.status = SettingsImport::Status::NotText;
+        return r;
     }
-    auto refuse = [&r](const QString& key) {
-        if (r.status != SettingsImport::Status::Ok) return;
-        r.status = SettingsImport::Status::Invalid;
-        r.key = key;
-        r.values.clear();
+    const IniFile& ini = section.ini;
+    const QString& name = section.name;
+    // The first fault found is the one named; missing keys are all collected
+    // and named before any other fault, since a file cut short misses many.
+    std::optional<SettingsImport> fault;
+    auto caption = [&s](int i) { return s.Has(LabelName(i), ControlKind::Label) ? s.Text(LabelName(i)) : QString(); };
+    auto lookup = [&](const QString& key, const QString& item, QString* text) {
+        if (ini.Lookup(name, key, text)) return true;
+        r.missing << key;
+        r.missingItems << item;
+        return false;
     };
-    auto set = [&r](ImportedValue v) {
-        if (r.status == SettingsImport::Status::Ok) r.values.push_back(std::move(v));
+    auto refuse = [&](SettingsImport::Status status, const QString& key, const QString& item) {
+        if (fault) return;
+        fault.emplace();
+        fault->status = status;
+        fault->key = key;
+        fault->item = item;
     };
-    // A missing key gives the value 0; a key that is there must be readable.
-    auto number = [&](const QString& key, double* value) {
-        QString text;
-        *value = 0;
-        if (!ini.Lookup(section, key, &text)) return true;
-        return ParseDecimal(text, value) && std::isfinite(*value);
+    auto outOfRange = [&](const QString& key, const QString& item, const QString& text, double minimum,
+                          double maximum, double step) {
+        if (fault) return;
+        refuse(SettingsImport::Status::OutOfRange, key, item);
+        fault->text = text;
+        fault->minimum = minimum;
+        fault->maximum = maximum;
+        fault->step = step;
     };
+    auto number = [](const QString& text, double* v) { return ParseDecimal(text, v) && std::isfinite(*v); };
 
-    QString name;
-    if (s.Has(ModeNameBox, ControlKind::TextBox) && ini.Lookup(section, QStringLiteral("name"), &name))
-        set({ImportedValue::Text, ModeNameBox, -1, 0, name});
+    QString text;
+    if (s.Has(ModeNameBox, ControlKind::TextBox) && lookup(QStringLiteral("name"), QString(), &text)) {
+        // What the device keeps, so that the box shows what a write sends.
+        r.values.push_back({ImportedValue::Text, ModeNameBox, -1, 0, QString::fromUtf8(Utf8Prefix(text, ModeNameBytes))});
+    }
 
     ForEachItem(def, [&](int i) {
         const ITEM& item = def.items[static_cast<size_t>(i)];
@@ -206,29 +317,57 @@ SettingsImport ReadSettingsImport(const QByteArray& file, const PageSurface& s, 
         const QString k = QString::number(i + 1);
         const QString kt = k + u't';
         const QString edit = EditName(i);
+        const QString title = caption(i);
         if (kind == ItemControl::TrackBar) {
+            if (!lookup(k, title, &text)) return;
             double v = 0;
-            if (!number(k, &v)) return refuse(k);
-            return set({ImportedValue::TrackValue, edit, -1, v, {}});
+            if (!number(text, &v)) return refuse(SettingsImport::Status::Invalid, k, title);
+            const double lo = s.TrackMinimum(edit);
+            const double hi = s.TrackMaximum(edit);
+            const double step = s.TrackStep(edit);
+            const std::optional<double> position = TrackPosition(v, lo, hi, step);
+            if (!position) return outOfRange(k, title, text, lo, hi, step);
+            r.values.push_back({ImportedValue::TrackValue, edit, -1, *position, {}});
+            return;
         }
         const QString combo = ComboName(i);
-        int chosen = 0;
-        QString text;
-        if (ini.Lookup(section, k, &text) &&
-            (!IniFile::ParseInteger(text, &chosen) || chosen < 0 || chosen > s.ComboItems(combo).size()))
-            return refuse(k);
-        set({ImportedValue::ComboIndex, combo, chosen - 1, 0, {}});
+        if (lookup(k, title, &text)) {
+            int chosen = 0;
+            if (!IniFile::ParseInteger(text, &chosen) || chosen < 0 || chosen > s.ComboItems(combo).size())
+                refuse(SettingsImport::Status::Invalid, k, title);
+            else
+                r.values.push_back({ImportedValue::ComboIndex, combo, chosen - 1, 0, {}});
+        }
         if (kind == ItemControl::ComboCurve && s.Has(edit, ControlKind::TextBox)) {
-            QString table;
-            if (!ini.Lookup(section, kt, &table) || !IsHexTable(table, CurveTableBytes(item.mode))) return refuse(kt);
-            set({ImportedValue::Text, edit, -1, 0, table});
+            if (!lookup(kt, title, &text)) return;
+            if (!IsHexTable(text, CurveTableBytes(item.mode))) return refuse(SettingsImport::Status::Invalid, kt, title);
+            r.values.push_back({ImportedValue::Text, edit, -1, 0, text});
         } else if (kind == ItemControl::ComboSpin && s.Has(edit, ControlKind::SpinBox)) {
+            if (!lookup(kt, title, &text)) return;
             double v = 0;
-            if (!number(kt, &v)) return refuse(kt);
-            set({ImportedValue::SpinValue, edit, -1, v, {}});
+            if (!number(text, &v)) return refuse(SettingsImport::Status::Invalid, kt, title);
+            const double lo = s.SpinMinimum(edit);
+            const double hi = s.SpinMaximum(edit);
+            const int decimals = std::clamp(s.SpinDecimals(edit), 0, 6);
+            const double tolerance = 1e-9 * std::max(1.0, std::fabs(v));
+            if (v < lo - tolerance || v > hi + tolerance || std::fabs(RoundDecimal(v, decimals) - v) > tolerance)
+                return outOfRange(kt, title, text, lo, hi, std::pow(10.0, -decimals));
+            r.values.push_back({ImportedValue::SpinValue, edit, -1, RoundDecimal(v, decimals), {}});
         }
     });
+    if (!r.missing.isEmpty()) {
+        r.status = SettingsImport::Status::Missing;
+        r.values.clear();
+        return r;
+    }
+    if (fault) return std::move(*fault);
     return r;
+}
+
+SettingsImport ReadSettingsImport(const QByteArray& file, const PageSurface& s, const VERSION& def,
+                                  const SettingsFileDevice& device)
+{
+    return CheckSettingsImport(ReadSettingsSection(file, device), s, def);
 }
 
 void ApplySettingsImport(PageSurface& s, const SettingsImport& import)

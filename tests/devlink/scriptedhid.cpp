@@ -18,11 +18,21 @@ namespace scripted {
 namespace {
 State g_state;
 hid_device_ g_handle{1};
+// A time-out stands for a silent read, which the transport waits out in
+// slices: the reads that go on from where it left the clock, with nothing
+// written or queued meanwhile, are that same read and stay silent too.
+bool g_silent = false;
+uint64_t g_silentUntil = 0;
+size_t g_silentQueue = 0;
 }
 
 State& Get() { return g_state; }
 
-void Reset() { g_state = State(); }
+void Reset()
+{
+    g_state = State();
+    g_silent = false;
+}
 
 void QueueAnswer(const QByteArray& payload)
 {
@@ -124,17 +134,28 @@ int hid_write(hid_device*, const unsigned char* data, size_t length)
 {
     const QByteArray report(reinterpret_cast<const char*>(data), static_cast<int>(length));
     g_state.writes.push_back(report);
+    scripted::g_silent = false;
     if (g_state.onWrite) g_state.onWrite(report);
     return g_state.writeResult != 0 ? g_state.writeResult : static_cast<int>(length);
 }
 
 int hid_read_timeout(hid_device*, unsigned char* data, size_t length, int milliseconds)
 {
-    if (g_state.reads.empty() || g_state.reads.front().kind == scripted::Read::Timeout) {
-        if (!g_state.reads.empty()) g_state.reads.pop_front();
+    using scripted::g_silent;
+    using scripted::g_silentUntil;
+    using scripted::g_silentQueue;
+    const bool goesOn = g_silent && milliseconds > 0 && GetClock().NowMs() == g_silentUntil &&
+                        g_state.reads.size() == g_silentQueue;
+    const bool timeout = !goesOn && !g_state.reads.empty() && g_state.reads.front().kind == scripted::Read::Timeout;
+    if (goesOn || timeout || g_state.reads.empty()) {
+        if (timeout) g_state.reads.pop_front();
+        g_silent = goesOn || timeout;
         GetClock().Sleep(static_cast<uint32_t>(milliseconds));
+        g_silentUntil = GetClock().NowMs();
+        g_silentQueue = g_state.reads.size();
         return 0;
     }
+    g_silent = false;
     const scripted::Read r = g_state.reads.front();
     g_state.reads.pop_front();
     if (r.kind == scripted::Read::Failure) return -1;

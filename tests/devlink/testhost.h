@@ -4,6 +4,7 @@
 
 #include "devlink/devicelink.h"
 
+#include <functional>
 #include <vector>
 
 class TestHost : public DeviceLink {
@@ -14,6 +15,8 @@ public:
     bool doubleHardware = false;
 
     int pumps = 0;
+    // Runs on every pump, as a handler of a window event would.
+    std::function<void()> onPump;
     int readFailures = 0;
     int listChanges = 0;
     int progressShown = 0;
@@ -41,7 +44,11 @@ public:
     }
 
 protected:
-    void PumpMessages() override { ++pumps; }
+    void PumpMessages() override
+    {
+        ++pumps;
+        if (onPump) onPump();
+    }
     DeviceKind CheckedDevice() const override { return checked; }
     bool IsScanning() const override { return scanning; }
     int ModeSelectorIndex() const override { return modeIndex; }

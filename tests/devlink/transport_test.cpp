@@ -176,6 +176,72 @@ TEST_F(Transport, DelayRunsOnTheClockAndPumps)
     EXPECT_EQ(Now() - before, 150u);
 }
 
+TEST_F(Transport, SilentReadEndsAtItsDeadlineServingEventsEverySlice)
+{
+    uint8_t out[64] = {};
+    int length = 0;
+    for (const uint32_t timeout : {0u, 1u, 14u, 15u, 16u, 29u, 30u, 31u, 150u, 1000u}) {
+        SCOPED_TRACE(timeout);
+        std::vector<uint64_t> pumpedAt;
+        host.onPump = [&] { pumpedAt.push_back(Now()); };
+        const uint64_t start = Now();
+        EXPECT_FALSE(host.DeviceRead(out, 64, &length, timeout));
+        EXPECT_EQ(Now() - start, timeout) << "the same deadline as one read";
+        pumpedAt.push_back(Now());
+        uint64_t last = start;
+        for (const uint64_t t : pumpedAt) {
+            EXPECT_LE(t - last, WaitSliceMs);
+            last = t;
+        }
+    }
+    host.onPump = nullptr;
+}
+
+TEST_F(Transport, AnswerInTheMiddleOfASliceIsTakenWhenItArrives)
+{
+    // Silent for the first 40 ms of a read, then the answer.
+    const QByteArray ack = Hex("AB00FFBA");
+    const uint64_t start = Now();
+    host.onPump = [&] {
+        if (Now() >= start + 40 && scripted::Get().reads.empty()) scripted::QueueAnswer(ack);
+    };
+    uint8_t out[64] = {};
+    int length = 0;
+    ASSERT_TRUE(host.DeviceRead(out, 64, &length, 150));
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(out), length), ack);
+    EXPECT_EQ(Now() - start, 45u) << "at the end of the slice it came in";
+    host.onPump = nullptr;
+}
+
+TEST_F(Transport, DeviceClosedByAnEventDuringAReadEndsItThere)
+{
+    // Whichever slice the closing event comes in, the read ends at that
+    // event: no failure, no recovery, nothing read from the closed device.
+    for (int closeAt = 1; closeAt <= 10; ++closeAt) {
+        SCOPED_TRACE(closeAt);
+        host.onPump = nullptr;
+        ASSERT_TRUE(scripted::AttachSingleDevice(host));
+        const int closes = scripted::Get().closes;
+        int pumps = 0;
+        uint64_t closedAt = 0;
+        host.onPump = [&] {
+            if (++pumps == closeAt) {
+                host.CloseDevice();
+                closedAt = Now();
+                scripted::QueueFailure();   // would be taken for a library failure if read
+            }
+        };
+        uint8_t out[64] = {};
+        int length = 0;
+        EXPECT_FALSE(host.DeviceRead(out, 64, &length, 150));
+        EXPECT_EQ(Now(), closedAt);
+        EXPECT_EQ(host.readFailures, 0);
+        EXPECT_EQ(scripted::Get().reads.size(), 1u);
+        EXPECT_EQ(scripted::Get().closes, closes + 1);
+    }
+    host.onPump = nullptr;
+}
+
 TEST(Enumeration, MatchingDevicesFillTwelveSlotsAndSlotZeroIsSelected)
 {
     ScopedVirtualClock vc;

@@ -36,6 +36,7 @@ void MemSurface::LoadPlan(const PagePlan& plan)
                 s.maximum = it.spin->maximum;
                 s.value = it.spin->value;
                 s.enabled = it.spin->enabled;
+                s.decimals = it.spin->integerValues ? 0 : it.spin->decimals;
             }
             if (it.text) {
                 Control& t = Add(it.text->name, ControlKind::TextBox);
@@ -110,7 +111,9 @@ void MemSurface::SetSpinRange(const QString& name, double minimum, double maximu
 void MemSurface::SetSpinValue(const QString& name, double value)
 {
     Control& c = At(name);
-    c.value = std::clamp(value, c.minimum, c.maximum);
+    // Like the spin box: rounded to the digits it shows, then clamped.
+    const double scale = std::pow(10.0, c.decimals);
+    c.value = std::clamp(std::round(value * scale) / scale, c.minimum, c.maximum);
 }
 
 QString MemSurface::LangText(const QString& key, const QString& def) const

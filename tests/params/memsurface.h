@@ -23,6 +23,7 @@ public:
         double minimum = 0;
         double maximum = 0;
         double step = 0;   // track bars: positions lie on minimum + n x step
+        int decimals = 1;  // spin boxes: digits after the separator
     };
 
     Control& Add(const QString& name, ControlKind kind);
@@ -54,11 +55,13 @@ public:
     double TrackMinimum(const QString& name) const override { return At(name).minimum; }
     double TrackMaximum(const QString& name) const override { return At(name).maximum; }
     double TrackValue(const QString& name) const override { return At(name).value; }
+    double TrackStep(const QString& name) const override { return At(name).step > 0 ? At(name).step : 1; }
     void SetTrackValue(const QString& name, double value) override;
 
     double SpinMinimum(const QString& name) const override { return At(name).minimum; }
     double SpinMaximum(const QString& name) const override { return At(name).maximum; }
     double SpinValue(const QString& name) const override { return At(name).value; }
+    int SpinDecimals(const QString& name) const override { return At(name).decimals; }
     void SetSpinRange(const QString& name, double minimum, double maximum) override;
     void SetSpinValue(const QString& name, double value) override;
 

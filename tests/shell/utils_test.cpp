@@ -192,6 +192,48 @@ TEST(DefinitionDecimals, PointFirstThenTheUsersFormat)
     EXPECT_FALSE(ParseDefinitionDecimal("Off", nullptr));
 }
 
+// A group separator is no part of a number, in the user's format or the C
+// one: "1,500" is refused, never 1500. Runs again under a German format,
+// where a point groups and "1.500" may only be the C form of 1.5.
+TEST(DefinitionDecimals, GroupSeparatorsAreNoPartOfANumber)
+{
+    const QLocale regional = QLocale::system();
+    const QString grouped = QStringLiteral("1") + regional.groupSeparator() + QStringLiteral("500");
+    const QString groupedWithDecimals = grouped + regional.decimalPoint() + QStringLiteral("5");
+    for (const QString& text : {grouped, groupedWithDecimals, QStringLiteral("1,500.5"), QStringLiteral("12,345,678")}) {
+        for (auto* parse : {&ParseDecimal, &ParseDefinitionDecimal}) {
+            double v = 0;
+            if (parse(text, &v)) {
+                EXPECT_LT(v, 100) << text.toStdString();
+            }
+        }
+    }
+    double v = 0;
+    if (regional.decimalPoint() == QLatin1String(".")) {
+        EXPECT_FALSE(ParseDecimal(QStringLiteral("1,500"), &v));
+        EXPECT_FALSE(ParseDefinitionDecimal(QStringLiteral("1,500"), &v));
+    }
+    // Numbers without groups read as before in both formats.
+    ASSERT_TRUE(ParseDecimal(QStringLiteral("1500"), &v));
+    EXPECT_EQ(v, 1500);
+    ASSERT_TRUE(ParseDecimal(QStringLiteral("-2") + regional.decimalPoint() + QStringLiteral("5"), &v));
+    EXPECT_EQ(v, -2.5);
+    ASSERT_TRUE(ParseDecimal(QStringLiteral("37.6"), &v));
+    EXPECT_DOUBLE_EQ(v, 37.6);
+}
+
+TEST(Utf8Text, PrefixCutsAtACharacterBoundaryAndValidityIsStrict)
+{
+    EXPECT_EQ(Utf8Prefix(QStringLiteral("ABCDEFGHIJKLMNOPQ"), 15), QByteArray("ABCDEFGHIJKLMNO"));
+    EXPECT_EQ(Utf8Prefix(QString::fromUtf8("一二三四五六"), 15), QString::fromUtf8("一二三四五").toUtf8());
+    EXPECT_EQ(Utf8Prefix(QString::fromUtf8("ABCDEFGHIJKL\U0001F600"), 15), QByteArray("ABCDEFGHIJKL"));
+    EXPECT_EQ(Utf8Prefix(QString::fromUtf8("\U0001F600"), 4), QByteArray("\xF0\x9F\x98\x80"));
+    EXPECT_TRUE(IsUtf8(""));
+    EXPECT_TRUE(IsUtf8("name=\xE8\xB5\x9B\xE9\x81\x93"));
+    for (const char* bad : {"caf\xE9", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"})
+        EXPECT_FALSE(IsUtf8(bad)) << bad;
+}
+
 TEST(Bits, TestBitAnyBitNumber)
 {
     struct Case {

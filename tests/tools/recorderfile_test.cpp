@@ -44,6 +44,22 @@ TEST(RecorderFile, SinglePrecisionRounding)
     }
 }
 
+// Beyond single precision, or written with group separators, a number is
+// no number: it shows as 0.00, never as "inf" or a thousandfold value.
+TEST(RecorderFile, NumbersBeyondSinglePrecisionOrGroupedReadAsNonNumbers)
+{
+    if (!PointLocale()) GTEST_SKIP();
+    const RecorderFile r = ReadRecorderFile(SetupSection("count=6\r\nvoltage1=1e39\r\ncurrent1=-3.5e38\r\n"
+                                                         "voltage2=3.4e38\r\nvoltage3=1,500\r\ncurrent3=1,234.5\r\n"
+                                                         "rpm3=1,500\r\nrpm4=4294967296\r\nvoltage5=1e-50\r\n"));
+    ASSERT_EQ(r.samples.size(), 5u);
+    EXPECT_EQ(RecorderRowTexts(1, r.samples[0]), (QStringList{"1", "0", "0.00", "0.00"}));
+    EXPECT_TRUE(RecorderRowTexts(2, r.samples[1])[2].startsWith(QStringLiteral("339999995214")));
+    EXPECT_EQ(RecorderRowTexts(3, r.samples[2]), (QStringList{"3", "0", "0.00", "0.00"}));
+    EXPECT_EQ(RecorderRowTexts(4, r.samples[3])[1], QStringLiteral("0"));
+    EXPECT_EQ(RecorderRowTexts(5, r.samples[4])[2], QStringLiteral("0.00"));
+}
+
 TEST(RecorderFile, CountsWithoutSamples)
 {
     for (const char* body : {"", "count=1\r\n", "count=0\r\n", "count=-7\r\n", "count=many\r\n",
@@ -80,6 +96,13 @@ TEST(RecorderFileCommaLocale, BothSeparatorsRead)
     EXPECT_EQ(RecorderRowTexts(1, r.samples[0])[2], shown);
     if (!PointLocale()) {
         EXPECT_EQ(RecorderRowTexts(2, r.samples[1])[2], shown);
+    }
+    // Grouped in either format, a number is none.
+    const QString zero = QStringLiteral("0") + QLocale::system().decimalPoint() + QStringLiteral("00");
+    for (const char* grouped : {"1.234,5", "1,234.5", "12.345.678"}) {
+        const RecorderFile g = ReadRecorderFile(SetupSection("count=2\r\nvoltage1=") + grouped + "\r\n");
+        ASSERT_EQ(g.samples.size(), 1u);
+        EXPECT_EQ(RecorderRowTexts(1, g.samples[0])[2], zero) << grouped;
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include "tools/settingsfile.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -254,18 +256,42 @@ TEST(SettingsImport, BringsBackWhatWasExportedListBeforeItsTable)
     EXPECT_EQ(rig.surface.ComboIndex(ModeComboName), 1);
 }
 
-TEST(SettingsImport, MissingKeysGiveNoChoiceAndZero)
+// Every control the pages show needs its key: a file cut short or missing a
+// key of any kind of control is refused whole, naming all that is missing.
+TEST(SettingsImport, MissingKeysAreRefusedAndNamed)
 {
-    FileRig rig;
-    QString text = rig.Export();
-    text.remove(QStringLiteral("5=1\r\n")).remove(QStringLiteral("2=50.0\r\n")).remove(QStringLiteral("name=PIT\r\n"));
-    rig.surface.SetText(ModeNameBox, QStringLiteral("KEEP"));
-    const SettingsImport import = rig.Import(text);
-    ASSERT_EQ(import.status, SettingsImport::Status::Ok);
-    ApplySettingsImport(rig.surface, import);
-    EXPECT_EQ(rig.surface.ComboIndex(ComboName(4)), -1);
-    EXPECT_EQ(rig.surface.TrackValue(EditName(1)), 0);
-    EXPECT_EQ(rig.surface.Text(ModeNameBox), QStringLiteral("KEEP"));
+    const struct {
+        const char* what;
+        QStringList removed;   // entries taken out of the section
+        QStringList missing;
+        QStringList items;
+    } cases[] = {
+        {"track bar", {"2=50.0"}, {"2"}, {"Item 2"}},
+        {"custom value's list", {"5=1"}, {"5"}, {"Item 5"}},
+        {"custom value", {"5t=5.0"}, {"5t"}, {"Item 5"}},
+        {"curve's list", {"6=1"}, {"6"}, {"Item 6"}},
+        {"curve table", {"6t=" + kCurve}, {"6t"}, {"Item 6"}},
+        {"mode name", {"name=PIT"}, {"name"}, {""}},
+        {"cut short after the track bar", {"5=1", "5t=5.0", "6=1", "6t=" + kCurve}, {"5", "5t", "6", "6t"},
+         {"Item 5", "Item 5", "Item 6", "Item 6"}},
+    };
+    for (const auto& c : cases) {
+        FileRig rig;
+        QString text = rig.Export();
+        for (const QString& entry : c.removed) {
+            ASSERT_TRUE(text.contains(u'\n' + entry + QStringLiteral("\r\n"))) << c.what;
+            text.remove(entry + QStringLiteral("\r\n"));
+        }
+        ChangeEverything(rig);
+        const Snapshot changed = Take(rig);
+        const SettingsImport import = rig.Import(text);
+        EXPECT_EQ(import.status, SettingsImport::Status::Missing) << c.what;
+        EXPECT_EQ(import.missing, c.missing) << c.what;
+        EXPECT_EQ(import.missingItems, c.items) << c.what;
+        EXPECT_TRUE(import.values.empty()) << c.what;
+        ApplySettingsImport(rig.surface, import);
+        EXPECT_EQ(Take(rig), changed) << c.what;
+    }
 }
 
 TEST(SettingsImport, ReadsTheSectionAsTheIniReaderDoes)
@@ -320,13 +346,22 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"key 1 empty", "1=2", "1=", St::OtherDevice, {}},
         RefusalCase{"key 1 missing", "1=2", "", St::OtherDevice, {}},
         RefusalCase{"list past its last entry", "1=2", "1=4", St::Invalid, "1"},
+        RefusalCase{"list entry beyond the integers", "1=2", "1=4294967298", St::Invalid, "1"},
         RefusalCase{"negative list entry", "5=1", "5=-1", St::Invalid, "5"},
         RefusalCase{"list entry not a number", "5=1", "5=one", St::Invalid, "5"},
+        RefusalCase{"list entry with a group separator", "5=1", "5=1,000", St::Invalid, "5"},
         RefusalCase{"track value not a number", "2=50.0", "2=fifty", St::Invalid, "2"},
         RefusalCase{"track value not finite", "2=50.0", "2=nan", St::Invalid, "2"},
+        RefusalCase{"track value with group separators", "2=50.0", "2=1,000.0", St::Invalid, "2"},
+        RefusalCase{"track value above the range", "2=50.0", "2=125.0", St::OutOfRange, "2"},
+        RefusalCase{"track value below the range", "2=50.0", "2=-25.0", St::OutOfRange, "2"},
+        RefusalCase{"track value between two positions", "2=50.0", "2=60.0", St::OutOfRange, "2"},
+        RefusalCase{"track value beyond the integers", "2=50.0", "2=4294967299", St::OutOfRange, "2"},
         RefusalCase{"custom value empty", "5t=5.0", "5t=", St::Invalid, "5t"},
         RefusalCase{"custom value out of any range", "5t=5.0", "5t=1e999", St::Invalid, "5t"},
-        RefusalCase{"curve table missing", "6t=" + kCurve, "", St::Invalid, "6t"},
+        RefusalCase{"custom value above its range", "5t=5.0", "5t=96.0", St::OutOfRange, "5t"},
+        RefusalCase{"custom value below its range", "5t=5.0", "5t=4.0", St::OutOfRange, "5t"},
+        RefusalCase{"custom value finer than the box", "5t=5.0", "5t=33.5", St::OutOfRange, "5t"},
         RefusalCase{"curve table one byte short", "6t=" + kCurve, "6t=" + kCurve.left(126), St::Invalid, "6t"},
         RefusalCase{"curve table not hex", "6t=" + kCurve, "6t=" + kCurve.left(126) + "0G", St::Invalid, "6t"}));
 
@@ -340,20 +375,161 @@ TEST(SettingsImport, RefusesAFileLargerThanAnySettingsFile)
     EXPECT_EQ(ReadSettingsImport(big, rig.surface, rig.def, FileRig::kDevice).status, St::Ok);
 }
 
-TEST(SettingsFile, AnItemWithoutControlsOnThePagesIsNeitherWrittenNorRead)
+// Pages in a settings mode: item 0 chooses the mode, item 1 shows in both
+// modes, and the track bar, item 2, only in the advanced one.
+struct ModeRig : PageRig {
+    explicit ModeRig(int mode)
+    {
+        ITEM& modes = AddItem(0, QStringLiteral("Basic(*)|Advanced"));
+        modes.ename = QStringLiteral("Settings Mode");
+        AddItem(0, QStringLiteral("Low|High(*)"));
+        AddItem(5, QStringLiteral("0|10|20(*)|30"));
+        if (mode == 0) def.tabs[0].group = QStringLiteral("0,1");
+        Build();
+        def.tabs[0].group = QStringLiteral("0,1,2");
+        surface.At(ComboName(0)).index = mode;
+    }
+    QString Export() { return QString::fromUtf8(SettingsExportText(surface, def, kDevice, ChoiceLayout{})); }
+    SettingsSection Section(const QString& file) { return ReadSettingsSection(file.toUtf8(), kDevice); }
+    static inline const SettingsFileDevice kDevice{QStringLiteral("HELI"), QStringLiteral("H5"), QStringLiteral("5.0")};
+};
+
+// A file holds the items of the settings mode it was written in; an import
+// first brings the pages into that mode (the window rebuilds them), then
+// sets every value of the file.
+TEST(SettingsFile, AFileNamesItsSettingsModeAndTheItemsOfThatMode)
+{
+    ModeRig advanced(1);
+    advanced.surface.SetTrackValue(EditName(2), 30);
+    const QString advancedFile = advanced.Export();
+    EXPECT_TRUE(advancedFile.endsWith(QStringLiteral("\r\n1=2\r\n2=2\r\n3=30.0\r\n")));
+    ModeRig basic(0);
+    const QString basicFile = basic.Export();
+    EXPECT_TRUE(basicFile.endsWith(QStringLiteral("\r\n1=1\r\n2=2\r\n")));
+
+    // Each file into the pages of the other mode: the mode to choose first.
+    const std::optional<SettingsModeChoice> toAdvanced = FileSettingsMode(basic.Section(advancedFile), basic.surface, basic.def);
+    ASSERT_TRUE(toAdvanced);
+    EXPECT_EQ(toAdvanced->combo, ComboName(0));
+    EXPECT_EQ(toAdvanced->index, 1);
+    const std::optional<SettingsModeChoice> toBasic = FileSettingsMode(advanced.Section(basicFile), advanced.surface, advanced.def);
+    ASSERT_TRUE(toBasic);
+    EXPECT_EQ(toBasic->index, 0);
+    EXPECT_FALSE(FileSettingsMode(advanced.Section(advancedFile), advanced.surface, advanced.def));
+
+    // Checked against pages of the wrong mode, the basic file lacks the
+    // advanced item: pages must be in the file's mode before the check.
+    const SettingsImport early = CheckSettingsImport(advanced.Section(basicFile), advanced.surface, advanced.def);
+    EXPECT_EQ(early.status, SettingsImport::Status::Missing);
+    EXPECT_EQ(early.missing, QStringList{QStringLiteral("3")});
+
+    // Once the pages show the file's mode, every value of the file is set.
+    ModeRig rebuilt(1);
+    const SettingsImport import = CheckSettingsImport(rebuilt.Section(advancedFile), rebuilt.surface, rebuilt.def);
+    ASSERT_EQ(import.status, SettingsImport::Status::Ok);
+    ApplySettingsImport(rebuilt.surface, import);
+    EXPECT_EQ(rebuilt.surface.TrackValue(EditName(2)), 30);
+    EXPECT_EQ(rebuilt.Export(), advancedFile);
+}
+
+TEST(SettingsImport, TrackValuesAreThePositionsTheExportWrites)
 {
     FileRig rig;
-    // Defined after the pages were built, as an item hidden in the current
-    // settings mode: the pages have no row for it.
-    rig.AddItem(0, QStringLiteral("A|B"));
+    // Item 6, which the second page lists already.
+    rig.AddItem(5, QStringLiteral("0|0.25|0.5|0.75(*)|1"));
     rig.def.tabs[0].group = QStringLiteral("0,1,2,3");
-    rig.def.tabs[1].group = QStringLiteral("-,4,5,6");
-    ASSERT_EQ(rig.surface.Kind(ComboName(6)), ControlKind::None);
+    rig.surface.Clear();
+    rig.Build();
+    rig.surface.At(EditName(1)).value = 50;
+    rig.surface.Add(ModeNameBox, ControlKind::TextBox).text = QStringLiteral("PIT");
+    rig.surface.SetTrackValue(EditName(6), 0.25);
     const QString text = rig.Export();
-    EXPECT_EQ(text, ExpectedExport());
-    const SettingsImport import = rig.Import(text + QStringLiteral("7=1\r\n"));
-    ASSERT_EQ(import.status, SettingsImport::Status::Ok);
-    for (const ImportedValue& v : import.values) EXPECT_NE(v.control, ComboName(6));
+    ASSERT_TRUE(text.contains(QStringLiteral("\r\n7=0.2\r\n")));   // one decimal, halves to even
+
+    const struct {
+        const char* written;
+        bool taken;
+        double position;
+    } cases[] = {{"0.2", true, 0.25}, {"0.25", true, 0.25}, {"0.8", true, 0.75}, {"1.0", true, 1},
+                 {"0.3", false, 0}, {"0.6", false, 0}, {"1.2", false, 0}};
+    for (const auto& c : cases) {
+        QString file = text;
+        file.replace(QStringLiteral("\r\n7=0.2\r\n"), QStringLiteral("\r\n7=") + QString::fromLatin1(c.written).replace(u'.', QLocale::system().decimalPoint()) + "\r\n");
+        rig.surface.SetTrackValue(EditName(6), 0.5);
+        const SettingsImport import = rig.Import(file);
+        ASSERT_EQ(import.status, c.taken ? St::Ok : St::OutOfRange) << c.written;
+        if (!c.taken) {
+            EXPECT_EQ(import.minimum, 0);
+            EXPECT_EQ(import.maximum, 1);
+            EXPECT_EQ(import.step, 0.25);
+            continue;
+        }
+        ApplySettingsImport(rig.surface, import);
+        EXPECT_EQ(rig.surface.TrackValue(EditName(6)), c.position) << c.written;
+    }
+}
+
+// The device keeps 15 bytes of the mode name: a longer name is cut at a
+// character boundary, so the box shows what a write sends.
+TEST(SettingsImport, ALongModeNameIsCutToWhatTheDeviceKeeps)
+{
+    const struct {
+        QString name;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("ABCDEFGHIJKLMNO"), QStringLiteral("ABCDEFGHIJKLMNO")},
+        {QStringLiteral("ABCDEFGHIJKLMNOPQ"), QStringLiteral("ABCDEFGHIJKLMNO")},
+        {QString::fromUtf8("一二三四五六"), QString::fromUtf8("一二三四五")},   // 18 bytes
+        {QString::fromUtf8("ABCDEFGHIJKL\U0001F600"), QStringLiteral("ABCDEFGHIJKL")},   // 16 bytes
+        {QString::fromUtf8("ABCDEFGHIJKLM\u00E9"), QString::fromUtf8("ABCDEFGHIJKLM\u00E9")},   // 15 bytes
+    };
+    for (const auto& c : cases) {
+        FileRig rig;
+        rig.surface.SetText(ModeNameBox, c.name);
+        const SettingsImport import = rig.Import(rig.Export());
+        ASSERT_EQ(import.status, St::Ok);
+        rig.surface.SetText(ModeNameBox, QString());
+        ApplySettingsImport(rig.surface, import);
+        EXPECT_EQ(rig.surface.Text(ModeNameBox), c.shown) << c.name.toStdString();
+        EXPECT_LE(rig.surface.Text(ModeNameBox).toUtf8().size(), ModeNameBytes);
+    }
+}
+
+// Device texts and the mode name come from the device and may hold a line
+// break; the file keeps every entry on its line and reads back on the device.
+TEST(SettingsExport, LineBreaksInDeviceTextsKeepTheFileReadable)
+{
+    FileRig rig;
+    rig.surface.SetText(ModeNameBox, QStringLiteral("PIT\nLANE"));
+    const SettingsFileDevice device{QStringLiteral("RO\nAD"), QStringLiteral("HW\r\n1"), QStringLiteral("FW2\n")};
+    const QByteArray bytes = SettingsExportText(rig.surface, rig.def, device, ChoiceLayout{});
+    EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
+    EXPECT_EQ(bytes.count("\r"), bytes.count("\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\nController: RO AD\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\n[RO AD HW  1 FW2 ]\r\nname=PIT LANE\r\n"));
+    const SettingsImport import = ReadSettingsImport(bytes, rig.surface, rig.def, device);
+    ASSERT_EQ(import.status, St::Ok);
+    ApplySettingsImport(rig.surface, import);
+    EXPECT_EQ(rig.surface.Text(ModeNameBox), QStringLiteral("PIT LANE"));
+    // Files of devices without such texts name their section as before.
+    EXPECT_EQ(SettingsSectionName(FileRig::kDevice), QStringLiteral("ROAD HW1 FW2"));
+}
+
+// Only the device's own section must be text: an old report line in another
+// encoding does not stop an import, a Latin-1 name in the section does.
+TEST(SettingsImport, OnlyTheDevicesSectionMustBeUtf8)
+{
+    FileRig rig;
+    QByteArray file = rig.Export().toUtf8();
+    file.replace("Controller: ROAD", "Controller: ROAD \xE9t\xE9");
+    file.append("[other]\r\nname=\xE9\r\n");
+    EXPECT_EQ(ReadSettingsImport(file, rig.surface, rig.def, FileRig::kDevice).status, St::Ok);
+    QByteArray comment = file;
+    comment.append("[road hw1 fw2]\r\n; caf\xE9\r\n");
+    EXPECT_EQ(ReadSettingsImport(comment, rig.surface, rig.def, FileRig::kDevice).status, St::NotText);
+    QByteArray latin1 = file;
+    latin1.replace("\r\nname=PIT\r\n", "\r\nname=P\xCET\r\n");
+    EXPECT_EQ(ReadSettingsImport(latin1, rig.surface, rig.def, FileRig::kDevice).status, St::NotText);
 }
 
 } // namespace

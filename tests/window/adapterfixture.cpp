@@ -52,17 +52,6 @@ void AdapterWindow::Start(const QString& personality)
     Activate();
 }
 
-void AdapterWindow::ClickMenu(QMenu* menu, QAction* item)
-{
-    menu->popup(window->mapToGlobal(QPoint(20, 20)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-    const QRect r = menu->actionGeometry(item);
-    ASSERT_TRUE(r.isValid()) << item->objectName().toStdString() << " is not in the menu";
-    QTest::mouseClick(menu, Qt::LeftButton, {}, r.center());
-    // A disabled item leaves the menu open, as it does for a user.
-    if (menu->isVisible()) menu->hide();
-}
-
 void AdapterWindow::Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
 bool AdapterWindow::PumpUntil(const std::function<bool()>& condition, int ms)

@@ -11,7 +11,6 @@
 #include <vector>
 
 class QAction;
-class QMenu;
 class QWidget;
 
 // The channels whose boxes are checked, in order.
@@ -26,8 +25,6 @@ protected:
 
     // Plugs the adapter, shows the window and lets it find the adapter.
     void Start(const QString& personality = QStringLiteral("link-8ch"));
-    // Opens the menu and clicks the item where it is drawn.
-    void ClickMenu(QMenu* menu, QAction* item);
     void Click(QWidget* widget);
     // Runs the window's message loop (the timer ticks in it) until the
     // condition holds; false when it did not within `ms` real milliseconds.

@@ -5,9 +5,12 @@
 
 #include "shell/widgets.h"
 #include "sim/simcontrol.h"
+#include "tools/recorderfile.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +19,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -272,6 +277,86 @@ TEST_F(ToolPages, RecorderLoadsFilesAndRefusesAbsurdOnes)
     QTest::mouseClick(w.btnLoad, Qt::LeftButton);
     EXPECT_EQ(w.StringGrid1->rowCount(), 1);
     EXPECT_EQ(HostPayloads().size(), sent);
+}
+
+// Only a regular file within the cap is read: a FIFO, a device, a link to a
+// device or an oversized file is refused with the program's own message,
+// nothing blocks, and the table keeps the earlier load.
+TEST_F(ToolPages, RecorderReadsOnlyRegularFilesWithinTheCap)
+{
+    UseShippedFiles();
+    Plug(QStringLiteral("esc-b"));
+    ASSERT_TRUE(ConnectDevice());
+    TfrmInterface& w = Window();
+    w.show();
+    w.ListBoxItemClick(w.ListBoxItem[9]);
+    ui.fileNames.push_back(WriteSideFile(QStringLiteral("run.txt"), "[setup]\r\ncount=3\r\nrpm1=1500\r\nrpm2=1800\r\n"));
+    QTest::mouseClick(w.btnLoad, Qt::LeftButton);
+    ASSERT_EQ(w.StringGrid1->rowCount(), 2);
+
+    const QString fifo = SideFolder() + QStringLiteral("fifo.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = SideFolder() + QStringLiteral("zero.txt");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), link));
+    const QString big = SideFolder() + QStringLiteral("big.txt");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("[setup]\r\ncount=2\r\n") > 0 &&
+                    f.resize(MaxRecorderFileSize + 1));
+    }
+    const struct {
+        QString path;
+        QString says;
+    } cases[] = {
+        {fifo, QStringLiteral("\"fifo.txt\" is not a regular file and was not loaded.")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("\"zero\" is not a regular file and was not loaded.")},
+        {link, QStringLiteral("\"zero.txt\" is not a regular file and was not loaded.")},
+        {SideFolder(), u'"' + QDir(SideFolder()).dirName() + QStringLiteral("\" is not a regular file and was not loaded.")},
+        {big, QStringLiteral("The file is too large to be a recorder file and was not loaded.")},
+        {SideFolder() + QStringLiteral("missing.txt"), QStringLiteral("The file could not be read: No such file or directory")},
+    };
+    for (const auto& c : cases) {
+        ui.shown.clear();
+        ui.fileNames.push_back(c.path);
+        QTest::mouseClick(w.btnLoad, Qt::LeftButton);
+        EXPECT_EQ(ui.Texts(QStringLiteral("modal")), QStringList{c.says}) << c.path.toStdString();
+        EXPECT_EQ(w.StringGrid1->rowCount(), 2) << c.path.toStdString();
+        EXPECT_EQ(w.StringGrid1->item(1, 1)->text(), QStringLiteral("1800"));
+    }
+}
+
+// The file the README shows loads as it says: two samples and the file's
+// own statistics.
+TEST_F(ToolPages, RecorderLoadsTheReadmesExample)
+{
+    QFile readme(ShippedResources() + QStringLiteral("/../README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QByteArray text = readme.readAll();
+    const qsizetype start = text.indexOf("```\n[setup]\n");
+    ASSERT_GE(start, 0);
+    const qsizetype end = text.indexOf("```", start + 3);
+    const QByteArray example = text.mid(start + 4, end - start - 4);
+
+    UseShippedFiles();
+    Plug(QStringLiteral("esc-b"));
+    ASSERT_TRUE(ConnectDevice());
+    TfrmInterface& w = Window();
+    w.show();
+    w.ListBoxItemClick(w.ListBoxItem[9]);
+    ui.fileNames.push_back(WriteSideFile(QStringLiteral("example.txt"), example));
+    QTest::mouseClick(w.btnLoad, Qt::LeftButton);
+    EXPECT_TRUE(ui.Texts(QStringLiteral("modal")).isEmpty());
+    const auto row = [](QTableWidget* g, int r) {
+        QStringList cells;
+        for (int c = 0; c < g->columnCount(); ++c) cells << (g->item(r, c) ? g->item(r, c)->text() : QString());
+        return cells;
+    };
+    ASSERT_EQ(w.StringGrid1->rowCount(), 2);
+    EXPECT_EQ(row(w.StringGrid1, 0), (QStringList{"1", "1500", "12.35", "2.50"}));
+    EXPECT_EQ(row(w.StringGrid1, 1), (QStringList{"2", "1800", "12.20", "3.10"}));
+    EXPECT_EQ(row(w.StringGrid2, 0), (QStringList{"", "1500", "1800", "1650"}));
+    EXPECT_EQ(row(w.StringGrid2, 1), (QStringList{"", "12.20", "12.35", "12.28"}));
+    EXPECT_EQ(row(w.StringGrid2, 2), (QStringList{"", "2.50", "3.10", "2.80"}));
 }
 
 TEST_F(ToolPages, CalculatorEntryOfAConnectedHelicopterController)

@@ -4,9 +4,12 @@
 #include "shell/widgets.h"
 #include "sim/simcontrol.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
+#include <QWindow>
 
 QString ShippedResources() { return QStringLiteral(ESCDESK_RESOURCES); }
 
@@ -38,6 +41,25 @@ WindowFixture::~WindowFixture()
     sim::Reset();
     PollTimer::SetDrivenByCaller(false);
     SetProgramFolder(QString());
+}
+
+void WindowFixture::ClickMenu(QMenu* menu, QAction* item)
+{
+    menu->popup(Window().mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QRect r = menu->actionGeometry(item);
+    ASSERT_TRUE(r.isValid()) << item->objectName().toStdString() << " is not in the menu";
+    QTest::mouseClick(menu, Qt::LeftButton, {}, r.center());
+    // A disabled item leaves the menu open, as it does for a user.
+    if (menu->isVisible()) menu->hide();
+    // As on a desktop, the window is active again once its menu has closed
+    // (unless the item opened a window of its own, which keeps the focus).
+    QWindow* handle = Window().windowHandle();
+    if (Window().isVisible() && handle && !handle->isActive() && !QApplication::activeModalWidget()) {
+        Window().activateWindow();
+        // Best effort: a test that needs the focus waits for it itself.
+        static_cast<void>(QTest::qWaitForWindowActive(handle, 1000));
+    }
 }
 
 void WindowFixture::UseShippedFiles(const QStringList& names)

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,6 +35,9 @@ protected:
     bool TickUntil(const std::function<bool()>& condition, int maxTicks = 60);
     // Activation and ticks until the device is connected and its image read.
     bool ConnectDevice(int maxTicks = 60);
+
+    // Opens the menu and clicks the item where it is drawn.
+    void ClickMenu(QMenu* menu, QAction* item);
 
     template <class T>
     T* Find(const QString& name)

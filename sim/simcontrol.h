@@ -86,6 +86,20 @@ void StallWrites(int reports, uint32_t ms);
 bool IsPlugged();
 QStringList Personalities();
 
+// ---- plug-in and removal notices ----------------------------------------------
+// The simulator stands in for the udev monitor the program watches for
+// hidraw devices. While notices are on (off after Reset()), every plug and
+// every pull (Plug, Unplug, UnplugAfterWrites and the unrelated device
+// below) sends an "add" or "remove" notice to each monitor that receives;
+// the program reads it from its event loop. While they are off the monitor
+// stays quiet and tests deliver notices to the window themselves.
+void SetHotplugNotices(bool on);
+// A second HID device that is no adapter (a mouse: listed by the
+// enumeration, matching neither adapter's vendor and product), plugged
+// and pulled beside the adapters. Not plugged after Reset().
+void PlugUnrelatedDevice();
+void UnplugUnrelatedDevice();
+
 void InjectFault(const Fault& fault);
 // A fault that sees only the answers whose payload (without the report ID)
 // `only` accepts: it counts, skips and hits those alone, so that one answer

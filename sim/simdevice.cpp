@@ -13,6 +13,7 @@
 namespace sim {
 
 const char* const OtherDevicePath = "sim:keyboard";
+const char* const UnrelatedDevicePath = "sim:mouse";
 
 SimState& State()
 {
@@ -230,12 +231,14 @@ bool PlugLocked(const QString& personality)
     if (!spec->channels.empty()) adapter->channels = std::make_unique<ChannelAdapter>(spec->channels);
     s.adapters.push_back(adapter);
     s.lastAdapter = adapter;
+    NoticeLocked(true);
     return true;
 }
 
 void UnplugLocked()
 {
     SimState& s = State();
+    if (!s.adapters.empty()) NoticeLocked(false);
     s.adapters.clear();
     s.unplugAfterWrites = -1;
     s.stalledWrites = 0;
@@ -340,6 +343,8 @@ void Reset()
     std::lock_guard lock(s.mutex);
     s.resetCalled = true;
     s.envChecked = true;
+    s.hotplugNotices = false;
+    s.unrelatedPlugged = false;
     UnplugLocked();
     s.lastAdapter.reset();
     s.faults.clear();
@@ -370,6 +375,27 @@ void UnplugAfterWrites(int reports)
     std::lock_guard lock(State().mutex);
     if (reports <= 0) UnplugLocked();
     else State().unplugAfterWrites = reports;
+}
+
+void SetHotplugNotices(bool on)
+{
+    std::lock_guard lock(State().mutex);
+    State().hotplugNotices = on;
+}
+
+void PlugUnrelatedDevice()
+{
+    std::lock_guard lock(State().mutex);
+    State().unrelatedPlugged = true;
+    NoticeLocked(true);
+}
+
+void UnplugUnrelatedDevice()
+{
+    std::lock_guard lock(State().mutex);
+    if (!State().unrelatedPlugged) return;
+    State().unrelatedPlugged = false;
+    NoticeLocked(false);
 }
 
 void StallWrites(int reports, uint32_t ms)

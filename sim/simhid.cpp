@@ -63,16 +63,23 @@ DeviceTexts OtherDevice()
             QStringLiteral("KB0001")};
 }
 
+DeviceTexts UnrelatedDevice()
+{
+    return {QByteArray(UnrelatedDevicePath), OtherVendor, static_cast<uint16_t>(OtherProduct + 1),
+            QStringLiteral("USB mouse"), QStringLiteral("MS0001")};
+}
+
 DeviceTexts TextsOf(const Adapter& a)
 {
     return {a.path, a.spec.vendor, a.spec.product, a.spec.productText, QStringLiteral("SIM%1").arg(a.serial, 4, 10, QLatin1Char('0'))};
 }
 
-// Every device the bus lists now: the unrelated one first, then the adapters.
+// Every device the bus lists now: the unrelated ones first, then the adapters.
 std::vector<std::pair<DeviceTexts, int>> ListedDevicesLocked()
 {
     std::vector<std::pair<DeviceTexts, int>> list;
     list.emplace_back(OtherDevice(), 0);
+    if (State().unrelatedPlugged) list.emplace_back(UnrelatedDevice(), 0);
     for (const auto& a : State().adapters) list.emplace_back(TextsOf(*a), a->serial);
     return list;
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 struct hid_device_info;
+struct udev_monitor;
 
 // The hidapi handle: one per hid_open_path.
 struct hid_device_ {
@@ -76,6 +77,9 @@ struct SimState {
     std::vector<BootStatusOverride> bootOverrides;
     int failWritesSkip = 0;
     int failWritesCount = 0;
+    std::vector<udev_monitor*> monitors;              // the hot-plug monitors open (simudev.cpp)
+    bool hotplugNotices = false;                      // plugs and pulls notify the monitors
+    bool unrelatedPlugged = false;                    // the second unrelated device (a mouse)
     int nextSerial = 1;
     int nextHandleId = 1;
     std::wstring globalError = L"Success";
@@ -83,8 +87,10 @@ struct SimState {
 
 SimState& State();
 
-// The unrelated device's path, vendor and product.
+// The unrelated devices' paths, vendor and product: the keyboard is always
+// there, the mouse only while plugged.
 extern const char* const OtherDevicePath;
+extern const char* const UnrelatedDevicePath;
 constexpr uint16_t OtherVendor = 0x1209;
 constexpr uint16_t OtherProduct = 0x0001;
 
@@ -104,5 +110,8 @@ void FlushLocked(uint64_t nowUs);
 std::optional<uint64_t> NextDueLocked(int handleId);
 // A host report reaches the adapter behind `handle`; its answers are queued.
 void DeliverLocked(hid_device_* handle, const unsigned char* data, size_t length);
+// A hidraw device came (arrival) or went: every monitor receiving gets an
+// "add" or "remove" notice while notices are on.
+void NoticeLocked(bool arrival);
 
 } // namespace sim

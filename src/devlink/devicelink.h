@@ -109,10 +109,15 @@ public:
     // listed.
     int SendScanCommand();
     enum class ChannelSelection { Acknowledged, Unacknowledged, NoDevice };
+    // Whether the open device is still among the HID devices the bus lists:
+    // a removal notice during a channel scan is judged by this alone, since
+    // nothing but the scan may talk to the adapter then. Sends nothing.
+    bool OpenDeviceOnTheBus();
     // Routes the adapter to `channel`: command 18, answered by an ACK on the
     // same pair. Six misses at the most (an unsent selection is a miss too),
     // pumping messages each turn; NoDevice as soon as no device is listed or
-    // open.
+    // open. An acknowledgement owed to an earlier selection
+    // (m_selectionAckOwed) is passed over as a miss.
     ChannelSelection SelectChannel(uint8_t channel);
     // The tool's report (ChannelToolReport) with the device's whole output
     // report length and a 300 ms time-out; false without an open device.
@@ -241,6 +246,11 @@ public:
     bool m_hasModeTable = false;
     bool m_advancedCurves = false;
     std::array<bool, 8> m_channelPresent{};
+    // A channel selection was acknowledged only after tries that went
+    // unanswered: the answer to one of them may still come, and since an
+    // acknowledgement names no channel it would pass for the next
+    // selection's. The next acknowledgement seen is taken for it.
+    bool m_selectionAckOwed = false;
 
     // connection flags
     bool m_connected = false;

@@ -31,13 +31,37 @@ int DeviceLink::SendScanCommand()
     return WriteFrame(CommandFrame(m_frameHeader, CmdScanChannels, ScanFlag(), m_frameTrailer));
 }
 
+bool DeviceLink::OpenDeviceOnTheBus()
+{
+    if (!m_hidDevice || m_devicePath.isEmpty()) return false;
+    hid_device_info* list = hidport::Enumerate();
+    bool listed = false;
+    for (const hidport::Record& rec : hidport::Records(list)) listed = listed || rec.path == m_devicePath;
+    hidport::FreeEnumeration(list);
+    return listed;
+}
+
 DeviceLink::ChannelSelection DeviceLink::SelectChannel(uint8_t channel)
 {
+    bool unanswered = false;   // a selection of this call went out and got no acknowledgement
     for (int misses = 0; misses < MaxSelectionMisses; ++misses) {
         PumpMessages();
         if (!IsDeviceListed() || !IsDeviceOpen()) return ChannelSelection::NoDevice;
-        if (SendLinkCommand(CmdSelectChannel, channel) && AwaitAckFast(CmdAck) == 0)
-            return ChannelSelection::Acknowledged;
+        if (!SendLinkCommand(CmdSelectChannel, channel)) continue;
+        if (AwaitAckFast(CmdAck) != 0) {
+            unanswered = true;
+            continue;
+        }
+        if (m_selectionAckOwed) {
+            // Taken for the late one; this selection's own may be the one
+            // still to come.
+            m_selectionAckOwed = false;
+            unanswered = true;
+            LOGLINE(QStringLiteral("Channel %1: an acknowledgement owed to an earlier selection passed over").arg(channel));
+            continue;
+        }
+        m_selectionAckOwed = unanswered;
+        return ChannelSelection::Acknowledged;
     }
     LOGLINE(QStringLiteral("Channel %1 not acknowledged after %2 tries").arg(channel).arg(MaxSelectionMisses));
     return ChannelSelection::Unacknowledged;

@@ -69,27 +69,39 @@ void TfrmInterface::StopChannelScan()
     if (!isScan) return;
     isScan = false;
     Timer1->SetEnabled(false);
-    // The menus, the button and the device are given back once the adapter
-    // is routed: a click in the routing's message pumps must not start a
-    // scan or choose a family under it.
+    // The menus, the button, the window and the device are given back once
+    // the adapter is routed: a click in the routing's message pumps must not
+    // start a scan, choose a family or toggle the connection under it.
+    SetMainWindowEnabled(false);
     auto release = [this] {
         EnableModeMenus(true);
         btnScan->setText(
             LangText(QStringLiteral("StartScan"), IsChinese() ? QString::fromUtf8("扫描") : QStringLiteral("Scan")));
         m_hSending = false;
+        SetMainWindowEnabled(true);
     };
 
     const auto first = std::find(m_channelPresent.begin(), m_channelPresent.end(), true);
     const int k = first == m_channelPresent.end() ? 0 : static_cast<int>(first - m_channelPresent.begin()) + 1;
     if (k > 0) {
         btnUpgrade2->setEnabled(scbFirmware->count() > 0);
-        switch (SelectChannel(static_cast<uint8_t>(k))) {
+        ChannelSelection selection = SelectChannel(static_cast<uint8_t>(k));
+        // Listed but closed under the scan: no routing, but the adapter is
+        // still the one to poll.
+        if (selection == ChannelSelection::NoDevice && IsDeviceListed()) selection = ChannelSelection::Unacknowledged;
+        switch (selection) {
         case ChannelSelection::NoDevice:
             release();
             return;   // the removal handling resets the display
         case ChannelSelection::Unacknowledged:
             // The adapter stays where it was; the handshake goes on from the scan's pair.
             LOGLINE(QStringLiteral("Scan: the adapter did not take channel %1").arg(k));
+            ShowMessageText(cbChannel[static_cast<size_t>(k)]->text() + QStringLiteral(": ") +
+                                LangText(QStringLiteral("ScanRouteMiss"),
+                                         IsChinese() ? QString::fromUtf8("适配器没有确认切换到该通道，请重新扫描")
+                                                     : QStringLiteral("the adapter did not confirm the switch to this "
+                                                                      "channel; scan again")),
+                            0);
             break;
         case ChannelSelection::Acknowledged:
             Delay(150);

@@ -328,8 +328,10 @@ void TfrmInterface::ConnectionDevice()
         }
     }
 
-    // 6.
+    // 6. The scan button comes back once the adapter answers again after a
+    // read failure took it away.
     if (device == DeviceKind::Travobus5) Timer1->SetEnabled(false);
+    btnScan->show();
     SetMainWindowEnabled(true);
     m_reading = false;
     FreeProgressWindow();
@@ -338,6 +340,10 @@ void TfrmInterface::ConnectionDevice()
 
 void TfrmInterface::btnConnectClick()
 {
+    // A running scan ends first, as on any other choice that changes what
+    // the timer does: toggled under it, the scan would lose its hold on the
+    // device and go on polling.
+    StopChannelScan();
     m_autoConnect = !m_autoConnect;
     m_probeCount = 0;
     m_readAttempts = 0;

@@ -40,7 +40,10 @@ void TfrmInterface::HandlePendingNotices()
     if (!m_pendingArrival && !m_pendingRemoval) return;
     // A running scan holds m_hSending but gives way to a removal, which stops it.
     const bool onlyScanning = isScan && !m_pendingArrival;
-    if ((m_hSending && !onlyScanning) || m_connecting || m_upgrading) {
+    // An arrival starts everything over: not in the middle of an upgrade,
+    // also not between its channels, when no flag holds the device.
+    const bool arrivalInUpgrade = m_pendingArrival && m_upgradeRuns > 0;
+    if ((m_hSending && !onlyScanning) || m_connecting || m_upgrading || arrivalInUpgrade) {
         QTimer::singleShot(100, this, &TfrmInterface::HandlePendingNotices);
         return;
     }
@@ -75,6 +78,15 @@ void TfrmInterface::HidCtlDeviceRemove()
 {
     LOGLINE(QString::fromUtf8("USB设备移除"));
     m_userClicked = false;
+    // During a scan, and between the channels of an upgrade, only that work
+    // talks to the adapter: the removal probes would go out in the middle of
+    // it on whatever pair it uses, which nothing answers in the CAN modes,
+    // and the adapter would be closed under it. The bus is asked instead;
+    // an adapter still on it means another device went, and the work goes on.
+    if ((isScan || m_upgradeRuns > 0) && OpenDeviceOnTheBus()) {
+        LOGLINE(QStringLiteral("The adapter is still there: the scan or upgrade goes on"));
+        return;
+    }
     HidCtlEnumerate();
 }
 
@@ -117,6 +129,7 @@ void TfrmInterface::ReopenDevice()
     if (!IsDeviceListed()) return;
     ResetConnectionState();
     OpenSelectedDevice();
+    m_selectionAckOwed = false;   // a new handle owes nothing
     m_readAttempts = 0;
     Timer1->SetEnabled(true);
 }

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTextBrowser>
 #include <QThread>
 
@@ -154,14 +155,29 @@ void TfrmInterface::changeEvent(QEvent* event)
 void TfrmInterface::closeEvent(QCloseEvent* event)
 {
     // Closing while firmware or settings are on their way would leave the
-    // device half-written: the close is ignored until the transfer ends
-    // (a channel scan, which also holds m_hSending, does not count).
-    if (m_upgrading || (m_hSending && !isScan)) {
+    // device half-written, and between the channels of an upgrade it would
+    // hide the window while the next channel is flashed: the close is
+    // ignored until the work ends (a channel scan, which also holds
+    // m_hSending, does not count).
+    const bool upgrade = m_upgradeRuns > 0 || m_upgrading;
+    if (upgrade || (m_hSending && !isScan)) {
         event->ignore();
+        if (upgrade) TellWhyTheWindowStays();
         return;
     }
     FormDestroy();
     event->accept();
+}
+
+void TfrmInterface::TellWhyTheWindowStays()
+{
+    const QString text =
+        LangText(QStringLiteral("upgrade_running"),
+                 IsChinese() ? QString::fromUtf8("正在升级，升级结束后才能关闭窗口。")
+                             : QStringLiteral("An upgrade is running: the window can be closed once it has ended."));
+    LOGLINE(QStringLiteral("Close refused: an upgrade is running"));
+    // Once is enough while the line is still the newest.
+    if (MessageMemo()->toPlainText().section(QLatin1Char('\n'), 0, 0) != text) ShowMessageText(text, 0);
 }
 
 SharedIni TfrmInterface::LangIni() const

@@ -87,6 +87,8 @@ public:
 
     // ---- messages --------------------------------------------------------------
     void ShowMessageText(const QString& text, int mode);
+    // The memo that mode 0 writes to: the link adapter's in its modes 2 to 4.
+    QPlainTextEdit* MessageMemo() const;
     // The progress window of a device operation: created anew, label from
     // lang.ini, bar maximum and value 0, shown modeless.
     TfrmProgress* OpenProgressWindow(int maximum);
@@ -254,6 +256,22 @@ public:
     void SearchFirmwareList();
 
     // ---- firmware programming ------------------------------------------------------------
+    // An upgrade handler holds one for its whole run, the questions, the
+    // probes and the moments between its channels included: the window is
+    // not closed while one is held.
+    class UpgradeRun {
+    public:
+        explicit UpgradeRun(TfrmInterface& window) : m_window(window) { ++m_window.m_upgradeRuns; }
+        ~UpgradeRun() { --m_window.m_upgradeRuns; }
+        UpgradeRun(const UpgradeRun&) = delete;
+        UpgradeRun& operator=(const UpgradeRun&) = delete;
+
+    private:
+        TfrmInterface& m_window;
+    };
+    int m_upgradeRuns = 0;
+    // A close refused during an upgrade: the memo says why the window stays.
+    void TellWhyTheWindowStays();
     // Programs `version` of the connected device from its database; "" on
     // success, else the English failure text. channelCaption is "0" for the
     // firmware page.

@@ -24,12 +24,15 @@ void InsertFirstLine(QPlainTextEdit* memo, const QString& text)
     memo->ensureCursorVisible();
 }
 
+QPlainTextEdit* TfrmInterface::MessageMemo() const
+{
+    const bool adapterPage = TRAVOBUS2->isChecked() || TRAVOBUS3->isChecked() || TRAVOBUS4->isChecked();
+    return adapterPage ? vgmMessage : eMessage;
+}
+
 void TfrmInterface::ShowMessageText(const QString& text, int mode)
 {
-    if (mode != 1) {
-        const bool adapterPage = TRAVOBUS2->isChecked() || TRAVOBUS3->isChecked() || TRAVOBUS4->isChecked();
-        InsertFirstLine(adapterPage ? vgmMessage : eMessage, text);
-    }
+    if (mode != 1) InsertFirstLine(MessageMemo(), text);
     if (mode <= 0) return;
 
     if (!m_infoForm) m_infoForm = new TfrmInfo(this);

@@ -89,6 +89,9 @@ void TfrmInterface::btnUpgrade2Click()
         LOGLINE(QStringLiteral("Channel upgrade not started: the device is busy"));
         return;
     }
+    // The window stays open until the last channel is done: no flag holds
+    // it during the controller's probes or between the channels.
+    const UpgradeRun run(*this);
     SetMainWindowEnabled(false);
     // The poll timer stands back until every channel is done, also in the
     // moments between channels when no upgrade flag is set.

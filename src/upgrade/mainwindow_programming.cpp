@@ -135,6 +135,7 @@ QString TfrmInterface::ProgramFirmware(const QString& version, const QString& ch
 
 void TfrmInterface::btnUpgradeClick()
 {
+    const UpgradeRun run(*this);
     SetMainWindowEnabled(false);
     const bool done = UpgradeFirmwareWithRules();
     LOGLINE(done ? QString::fromUtf8("更新固件完成") : QString::fromUtf8("更新固件失败"));

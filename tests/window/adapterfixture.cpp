@@ -4,6 +4,8 @@
 #include "sim/simcontrol.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,6 +13,21 @@
 #include <QTest>
 
 #include <algorithm>
+
+std::vector<int> CheckedChannels(const TfrmInterface& w)
+{
+    std::vector<int> on;
+    for (int i = 1; i <= 8; ++i)
+        if (w.cbChannel[size_t(i)]->isChecked()) on.push_back(i);
+    return on;
+}
+
+QStringList AdapterMemoLines(const TfrmInterface& w)
+{
+    QStringList lines = w.vgmMessage->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    std::reverse(lines.begin(), lines.end());
+    return lines;
+}
 
 AdapterWindow::AdapterWindow()
 {

@@ -13,6 +13,11 @@
 class QAction;
 class QWidget;
 
+// The channels whose boxes are checked, in order.
+std::vector<int> CheckedChannels(const TfrmInterface& w);
+// The adapter page's memo lines, oldest first.
+QStringList AdapterMemoLines(const TfrmInterface& w);
+
 class AdapterWindow : public WindowFixture {
 protected:
     AdapterWindow();

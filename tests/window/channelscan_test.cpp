@@ -13,8 +13,11 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -26,8 +29,10 @@ const QByteArray kScanUart = Hex("A811000000 5A45 8A");
 const QByteArray kScanCanToEsc = Hex("B611000001 899E 6B");
 const QByteArray kRouteUart2 = Hex("A812000002 C4FE 8A");
 const QByteArray kRouteCan2 = Hex("B612000002 3635 6B");
+const QByteArray kScanCan = Hex("B611000000");
 const QByteArray kProbeEsc = Hex("A900FF9A");
 const QByteArray kProbeAdapter = Hex("A800FF8A");
+const QByteArray kDisconnectEsc = Hex("A905");
 
 class ChannelScan : public AdapterWindow {
 protected:
@@ -209,6 +214,11 @@ TEST_F(ChannelScan, UnacknowledgedRoutingEndsAfterSixTriesWithTheTimerRunning)
     EXPECT_EQ(sim::PendingFaults(), 0);
     EXPECT_EQ(w.m_frameHeader, 0xA8) << "the adapter was not routed";
     EXPECT_TRUE(w.Timer1->Enabled());
+    // The user reads it, not only the log.
+    EXPECT_EQ(w.vgmMessage->toPlainText().section(QLatin1Char('\n'), 0, 0).toStdString(),
+              (w.cbChannel[2]->text() + QStringLiteral(": the adapter did not confirm the switch to this channel; scan again"))
+                  .toStdString());
+    EXPECT_TRUE(ui.shown.empty()) << "no box in the middle of the stop";
     ASSERT_TRUE(PumpUntil([&] { return SentCount(kProbeAdapter) >= 1; }));
     // The scan can be run again and then routes.
     ScanFound({2, 5, 7});
@@ -327,6 +337,145 @@ TEST_F(ChannelScan, ScanButtonIsIgnoredWhileTheHandshakeRuns)
     EXPECT_FALSE(w.isScan);
     EXPECT_EQ(w.btnScan->text(), QStringLiteral("Scan"));
     ExpectModeMenus(true);
+}
+
+// Another USB device pulled while the scan runs, in each mode the scan
+// has: the adapter stays open, nothing but the scan talks to it, the scan
+// goes on finding the channels, and its stop routes the adapter.
+TEST_F(ChannelScan, UnrelatedDeviceRemovedDuringAScanLeavesItRunning)
+{
+    const struct {
+        const char* name;
+        Item mode;
+        QByteArray scan;
+        QByteArray route;
+    } modes[] = {
+        {"UART", &TfrmInterface::TRAVOBUS2, kScanUart, kRouteUart2},
+        {"CAN", &TfrmInterface::TRAVOBUS3, kScanCan, kRouteCan2},
+        {"CAN->ESC", &TfrmInterface::TRAVOBUS4, kScanCanToEsc, kRouteCan2},
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        sim::Reset();
+        window.reset();
+        sim::PlugUnrelatedDevice();
+        OnAdapterPage(m.mode);
+        TfrmInterface& w = *window;
+        sim::SetHotplugNotices(true);
+        ScanFound({2, 5, 7});
+
+        sim::ClearWireLog();
+        const int before = SentCount(m.scan);
+        sim::UnplugUnrelatedDevice();
+        // The notice is taken from the event loop; the polls go on past it.
+        ASSERT_TRUE(PumpUntil([&] { return SentCount(m.scan) >= before + 3; }));
+        EXPECT_TRUE(w.isScan);
+        EXPECT_TRUE(w.m_hSending);
+        EXPECT_TRUE(w.IsDeviceOpen());
+        EXPECT_EQ(w.DevListBox->count(), 1);
+        EXPECT_EQ(w.btnScan->text(), QStringLiteral("Stop"));
+        EXPECT_EQ(int(Sent().size()), SentCount(m.scan)) << "nothing but the scan went out";
+        EXPECT_EQ(CheckedBoxes(), (std::vector<int>{2, 5, 7}));
+
+        sim::ClearWireLog();
+        Click(w.btnScan);
+        ExpectStopped();
+        ASSERT_FALSE(Sent().empty());
+        EXPECT_EQ(Sent().front(), m.route);
+        EXPECT_EQ(sim::RoutedChannel(), 2);
+        EXPECT_TRUE(w.Timer1->Enabled());
+        EXPECT_TRUE(w.centralWidget()->isEnabled());
+    }
+}
+
+// The adapter pulled during a scan and plugged in again: between two polls
+// (the removal notice ends the scan), or just after a poll went out with
+// its read failing before any notice came (the read-failure recovery ends
+// it and takes the Scan button away). Either way the adapter is found and
+// identified again, and the Scan button is there to scan once more.
+TEST_F(ChannelScan, AdapterPulledAndPluggedBackDuringAScanCanScanAgain)
+{
+    const struct {
+        const char* name;
+        bool noticeFirst;
+        std::function<void()> pull;
+    } pulls[] = {
+        {"between two polls", true, [] { sim::Unplug(); }},
+        {"after a poll went out", false, [] { sim::UnplugAfterWrites(1); }},
+    };
+    for (const auto& p : pulls) {
+        SCOPED_TRACE(p.name);
+        sim::Reset();
+        window.reset();
+        OnAdapterPage(&TfrmInterface::TRAVOBUS2);
+        TfrmInterface& w = *window;
+        sim::SetHotplugNotices(p.noticeFirst);
+        ScanFound({2, 5, 7});
+
+        p.pull();
+        ASSERT_TRUE(PumpUntil([&] { return !w.isScan && w.DevListBox->count() == 0 && !w.m_hSending; }));
+        EXPECT_EQ(w.btnScan->text(), QStringLiteral("Scan"));
+        ExpectModeMenus(true);
+        EXPECT_FALSE(w.Circle1->IsLit());
+        EXPECT_TRUE(w.centralWidget()->isEnabled());
+
+        sim::SetHotplugNotices(true);
+        sim::Plug(QStringLiteral("link-8ch"));
+        ASSERT_TRUE(PumpUntil([&] { return w.m_connected && !w.m_connecting && w.m_escInfo.model == "TRAVOBUS"; }));
+        Click(w.ListBoxItem[8]);
+        ASSERT_TRUE(w.btnScan->isVisible());
+        ASSERT_TRUE(w.btnScan->isEnabled());
+        sim::ClearWireLog();
+        ScanFound({2, 5, 7});
+        EXPECT_GE(SentCount(kScanUart), 1);
+        Click(w.btnScan);
+        ExpectStopped();
+        EXPECT_EQ(sim::RoutedChannel(), 2);
+        ASSERT_TRUE(PumpUntil([&] { return w.m_connected && !w.m_connecting && w.m_escInfo.model == "MARINE_ESC"; }));
+    }
+}
+
+// DisConnect or Connect pressed while the scan runs ends the scan as its
+// own Stop would (routed, menus and caption back, the device released),
+// then switches the automatic connection: off, the controller gets its one
+// disconnect command; on, it is identified.
+TEST_F(ChannelScan, ConnectButtonDuringAScanStopsItFirst)
+{
+    for (const bool connectedBefore : {true, false}) {
+        SCOPED_TRACE(connectedBefore ? "DisConnect" : "Connect");
+        sim::Reset();
+        window.reset();
+        OnAdapterPage(&TfrmInterface::TRAVOBUS2);
+        TfrmInterface& w = *window;
+        if (!connectedBefore) {
+            Click(w.btnConnect);
+            ASSERT_FALSE(w.m_autoConnect);
+        }
+        ScanFound({2, 5, 7});
+
+        sim::ClearWireLog();
+        Click(w.btnConnect);
+        ExpectStopped();
+        EXPECT_TRUE(w.centralWidget()->isEnabled());
+        ASSERT_FALSE(Sent().empty());
+        EXPECT_EQ(Sent().front(), kRouteUart2);
+        EXPECT_EQ(sim::RoutedChannel(), 2);
+        EXPECT_EQ(w.m_autoConnect, !connectedBefore);
+        EXPECT_TRUE(w.Timer1->Enabled());
+        if (connectedBefore) {
+            EXPECT_EQ(w.btnConnect->text(), QStringLiteral("Connect"));
+            ASSERT_TRUE(PumpUntil([&] { return SentCount(kDisconnectEsc) == 1; }));
+            EXPECT_FALSE(w.Circle1->IsLit());
+        } else {
+            EXPECT_EQ(w.btnConnect->text(), QStringLiteral("DisConnect"));
+            ASSERT_TRUE(
+                PumpUntil([&] { return w.m_connected && !w.m_connecting && w.m_escInfo.model == "MARINE_ESC"; }));
+            EXPECT_TRUE(w.Circle1->IsLit());
+        }
+        EXPECT_EQ(SentCount(kScanUart), 0) << "the scan has ended";
+        // The scan can be run again.
+        ScanFound({2, 5, 7});
+    }
 }
 
 } // namespace

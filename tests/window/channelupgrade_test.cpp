@@ -6,6 +6,7 @@
 
 #include "adapterfixture.h"
 
+#include "shell/frmprogress.h"
 #include "shell/widgets.h"
 #include "sim/simcontrol.h"
 #include "support/firmware_fixture.h"
@@ -17,6 +18,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -77,23 +81,24 @@ protected:
         list->setCurrentIndex(index);
     }
 
-    std::vector<int> CheckedChannels() const
-    {
-        std::vector<int> on;
-        for (int i = 1; i <= 8; ++i)
-            if (window->cbChannel[size_t(i)]->isChecked()) on.push_back(i);
-        return on;
-    }
+    std::vector<int> CheckedChannels() const { return ::CheckedChannels(*window); }
 
     QString Caption(int channel) const { return window->cbChannel[size_t(channel)]->text(); }
-
-    // Memo lines, oldest first.
-    QStringList MemoLines() const
+    // How often `frame` went out after the first programming frame of `channel`.
+    int SentCountSince(int channel, const QByteArray& frame) const
     {
-        QStringList lines = window->vgmMessage->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        std::reverse(lines.begin(), lines.end());
-        return lines;
+        int n = 0;
+        bool after = false;
+        for (const sim::WireReport& r : sim::WireLog()) {
+            if (r.direction != sim::Direction::HostToDevice) continue;
+            const QByteArray f = r.report.mid(1);
+            after = after || (r.channel == channel && IsProgrammingFrame(f));
+            n += after && f.startsWith(frame);
+        }
+        return n;
     }
+
+    QStringList MemoLines() const { return AdapterMemoLines(*window); }
 
     void ExpectProgrammed(int channel, const QByteArray& version)
     {
@@ -301,6 +306,165 @@ TEST_F(ChannelUpgrade, CanToEscSelectsOnTheCanPairAndProbesFirst)
     EXPECT_EQ(MemoLines().back(),
               QStringLiteral("Update the firmware successfully 1channels, Update the firmware failed 0channels"));
     ExpectReleased();
+}
+
+// The window closed while the controller behind the CAN link is probed
+// before its judgement, and again between two channels: neither close is
+// taken, the memo says why, every channel is programmed as if nothing had
+// happened, and once the upgrade is over the window closes.
+TEST_F(ChannelUpgrade, WindowStaysOpenForTheWholeUpgradeAndSaysWhy)
+{
+    Start();
+    ASSERT_TRUE(sim::CopyChannelController(2, 8));
+    ReadyToUpgrade({2, 5, 7, 8}, QStringLiteral("2.0.3"), window->TRAVOBUS4);
+    for (int n : {5, 7}) Click(window->cbChannel[size_t(n)]);
+
+    const QByteArray selectCan2 = QByteArray::fromHex("B612000002 3635 6B");
+    const QByteArray selectCan8 = QByteArray::fromHex("B612000008");
+    const QByteArray probeEsc = QByteArray::fromHex("A900FF9A");
+    // Probes sent since channel 2 was selected.
+    auto probesAfterSelection = [&] {
+        const auto sent = Sent();
+        const auto at = std::find(sent.begin(), sent.end(), selectCan2);
+        return at == sent.end() ? 0 : int(std::count(at, sent.end(), probeEsc));
+    };
+    const QString success = Caption(2) + QStringLiteral(": Upgrade successful.");
+    struct Attempt {
+        const char* when;
+        std::function<bool()> now;
+        bool tried = false;
+        bool closed = true;
+    } attempts[] = {
+        {"during the CAN probes",
+         [&] { return probesAfterSelection() >= 5 && probesAfterSelection() < 20 && ProgrammingFrames(2) == 0; }},
+        {"between the channels",
+         [&] { return MemoLines().contains(success) && SentCount(selectCan8) == 0; }},
+    };
+
+    sim::ClearWireLog();
+    window->vgmMessage->clear();
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (Attempt& a : attempts) {
+            if (a.tried || !a.now()) continue;
+            a.tried = true;
+            a.closed = window->close();
+        }
+    });
+    user.start();
+    Click(window->btnUpgrade2);
+    user.stop();
+
+    const QString why = QStringLiteral("An upgrade is running: the window can be closed once it has ended.");
+    for (const Attempt& a : attempts) {
+        SCOPED_TRACE(a.when);
+        EXPECT_TRUE(a.tried);
+        EXPECT_FALSE(a.closed);
+    }
+    EXPECT_TRUE(window->isVisible());
+    ExpectProgrammed(2, "2.0.3");
+    ExpectProgrammed(8, "2.0.3");
+    const QStringList lines = MemoLines();
+    EXPECT_EQ(lines.count(why), 2) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines.back(),
+              QStringLiteral("Update the firmware successfully 2channels, Update the firmware failed 0channels"));
+    EXPECT_TRUE(ui.shown.empty()) << "no box in the middle of the upgrade";
+    ExpectReleased();
+
+    // The upgrade is over: the window closes as it always does.
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+}
+
+// The firmware page's upgrade holds the window in the same way, and its
+// memo says why.
+TEST_F(ChannelUpgrade, FirmwarePageUpgradeTellsWhyTheWindowStays)
+{
+    Start(QStringLiteral("card-road-a"));
+    ASSERT_TRUE(PumpUntil([&] { return window->m_connected && !window->m_connecting && window->btnUpgrade->isEnabled(); }));
+    Click(window->ListBoxItem[8]);
+    window->cbFirmware->setCurrentIndex(window->cbFirmware->findText(QStringLiteral("1.3.0")));
+    ASSERT_GE(window->cbFirmware->currentIndex(), 0);
+    bool tried = false;
+    bool closed = true;
+    QTimer user;
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (tried || !window->m_progressForm) return;
+        tried = true;
+        closed = window->close();
+    });
+    user.start();
+    Click(window->btnUpgrade);
+    user.stop();
+    ASSERT_TRUE(tried);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->eMessage->toPlainText().contains(
+        QStringLiteral("An upgrade is running: the window can be closed once it has ended.")));
+    const FirmwareParts parts = FixtureFirmwareParts("1.3.0", SampleDriverSize, SampleFirmwareSize);
+    EXPECT_EQ(sim::Programmed().firmware, parts.firmware);
+    EXPECT_TRUE(window->close());
+}
+
+// Another USB device plugged or pulled in the middle of a CAN->ESC upgrade
+// (between the channels, or while the adapter is spoken to on the CAN
+// pair): the upgrade goes on undisturbed on every channel, and a plug-in is
+// taken up once it is over.
+TEST_F(ChannelUpgrade, OtherDevicesComingAndGoingLeaveTheUpgradeAlone)
+{
+    const QByteArray probeCan = QByteArray::fromHex("B600FF6B");
+    const struct {
+        const char* name;
+        bool plugged;   // the other device is there at the start, and pulled; else plugged
+        std::function<bool()> now;
+    } cases[] = {
+        {"pulled while the adapter is probed on the CAN pair", true,
+         [&] { return SentCountSince(2, probeCan) > 0; }},
+        {"plugged between the channels", false,
+         [this] { return MemoLines().contains(Caption(2) + QStringLiteral(": Upgrade successful.")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        window.reset();
+        if (c.plugged) sim::PlugUnrelatedDevice();
+        Start();
+        sim::SetHotplugNotices(true);
+        ASSERT_TRUE(sim::CopyChannelController(2, 8));
+        ReadyToUpgrade({2, 5, 7, 8}, QStringLiteral("2.0.3"), window->TRAVOBUS4);
+        for (int n : {5, 7}) Click(window->cbChannel[size_t(n)]);
+
+        sim::ClearWireLog();
+        window->vgmMessage->clear();
+        bool done = false;
+        QTimer user;
+        user.setInterval(0);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (done || !c.now()) return;
+            done = true;
+            if (c.plugged)
+                sim::UnplugUnrelatedDevice();
+            else
+                sim::PlugUnrelatedDevice();
+        });
+        user.start();
+        Click(window->btnUpgrade2);
+        user.stop();
+
+        ASSERT_TRUE(done);
+        ExpectProgrammed(2, "2.0.3");
+        ExpectProgrammed(8, "2.0.3");
+        EXPECT_EQ(MemoLines().back(),
+                  QStringLiteral("Update the firmware successfully 2channels, Update the firmware failed 0channels"))
+            << MemoLines().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(window->IsDeviceOpen());
+        ExpectReleased();
+        // Once it is over, the polling (after a plug-in: the arrival's new
+        // start) takes the adapter up again.
+        EXPECT_TRUE(PumpUntil([&] { return window->m_connected && !window->m_connecting; }));
+    }
 }
 
 } // namespace

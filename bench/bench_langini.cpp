@@ -36,14 +36,16 @@ LangFile WriteLangFile(int sections)
     return f;
 }
 
-// The baseline: the same file read, decoded and split into lines, nothing
-// more parsed. False when the file was not read whole.
+// The baseline: the same file read, decoded and split into lines (views of
+// the decoded text, as the reader keeps), nothing more parsed. False when the
+// file was not read whole.
 bool ReadDecodeSplit(const QString& path, qint64 expected)
 {
     QFile file(path);
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-    const QStringList lines = QString::fromUtf8(bytes).split(u'\n');
+    const QString text = QString::fromUtf8(bytes);
+    const QList<QStringView> lines = QStringView(text).split(u'\n');
     benchmark::DoNotOptimize(lines.constData());
     return bytes.size() == expected && lines.size() > 1;
 }

@@ -4,6 +4,11 @@
 // debugger-output mirror of the program log dropped, as the tests do: it
 // would flood the report and its cost depends on the terminal. The offscreen
 // platform's notice that it cannot raise a window is dropped too.
+//
+// Large buffers stay in the heap once freed: a benchmark that decodes the same
+// megabytes each round would otherwise map them anew every time, and a page
+// fault per page (slow and uneven on a virtual machine) would outweigh the
+// work measured on both sides of a ratio.
 
 #include "benchsupport.h"
 
@@ -15,6 +20,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+
+#include <malloc.h>
 
 namespace {
 
@@ -33,6 +40,8 @@ void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
 
 int main(int argc, char** argv)
 {
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 // Blanks are spaces, tabs and every other control character.
 QString IniFile::Strip(QStringView s)
@@ -29,9 +30,9 @@ IniFile IniFile::Load(const QString& path, Names names, bool* ok)
 
 namespace {
 
-inline uint64_t HashStep(uint64_t h, char16_t unit) { return (h ^ unit) * 0x100000001b3ULL; }
 constexpr uint64_t HashStart = 0xcbf29ce484222325ULL;
-// The table takes the low bits, which the steps above mix poorly.
+constexpr uint64_t HashPrime = 0x100000001b3ULL;
+// The table takes the low bits, which the steps mix poorly.
 inline uint32_t HashEnd(uint64_t h)
 {
     h ^= h >> 33;
@@ -40,14 +41,58 @@ inline uint32_t HashEnd(uint64_t h)
     return static_cast<uint32_t>(h);
 }
 
+inline char16_t AsciiLower(char16_t u) { return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u; }
+
+// Four UTF-16 units at a time, each in its 16 bits of one word; ASCII capitals
+// lowered when `lower`. Same words, same hash, however the units were lowered.
+inline uint64_t Pack(const char16_t* u, qsizetype n, bool lower)
+{
+    uint64_t w = 0;
+    for (qsizetype i = 0; i < n; ++i) w |= static_cast<uint64_t>(lower ? AsciiLower(u[i]) : u[i]) << (16 * i);
+    return w;
+}
+
+constexpr uint64_t Lanes(uint64_t v) { return v * 0x0001000100010001ULL; }
+
+// Four units known to be below 0x80 lowered together: a lane gains 0x20 when
+// it lies within 'A'..'Z'. No lane carries into the next.
+inline uint64_t LowerAsciiWord(uint64_t w)
+{
+    const uint64_t fromA = w + Lanes(0x80 - u'A');
+    const uint64_t pastZ = w + Lanes(0x80 - u'Z' - 1);
+    return w | (((fromA & ~pastZ) & Lanes(0x80)) >> 2);
+}
+
+// False when a unit of the key is not ASCII and `lower` was asked for.
+inline bool HashUnits(QStringView key, bool lower, uint64_t& h)
+{
+    const auto* u = reinterpret_cast<const char16_t*>(key.utf16());
+    const qsizetype n = key.size();
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w = 0;
+        std::memcpy(&w, u + i, sizeof w);
+        if (lower) {
+            if (w & Lanes(0xFF80)) return false;
+            w = LowerAsciiWord(w);
+        }
+        h = (h ^ w) * HashPrime;
+    }
+    if (i < n) {
+        for (qsizetype k = i; k < n; ++k)
+            if (lower && u[k] >= 0x80) return false;
+        h = (h ^ Pack(u + i, n - i, lower)) * HashPrime;
+    }
+    h = (h ^ static_cast<uint64_t>(n)) * HashPrime;
+    return true;
+}
+
 inline bool IsAscii(QStringView s)
 {
     for (const QChar c : s)
         if (c.unicode() >= 0x80) return false;
     return true;
 }
-
-inline char16_t AsciiLower(char16_t u) { return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u; }
 
 // Blank-stripped bounds of text[b, e).
 inline void StripBounds(QStringView text, qsizetype& b, qsizetype& e)
@@ -67,8 +112,6 @@ IniFile IniFile::FromBytes(const QByteArray& utf8, Names names)
     // Ranges are 32-bit: text past 2^31 characters (a file of gigabytes) is not read.
     if (ini.m_text.size() > INT32_MAX) ini.m_text.truncate(INT32_MAX);
     const QStringView text(ini.m_text);
-    // At most one entry a line.
-    ini.m_entries.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
 
     Section* current = nullptr;
     const qsizetype size = text.size();
@@ -91,10 +134,12 @@ IniFile IniFile::FromBytes(const QByteArray& utf8, Names names)
         if (!current) continue;
 
         Entry entry;
-        const qsizetype eq = text.sliced(b, e - b).indexOf(u'=');
+        // Lines are short: a plain walk finds the "=" sooner than a search call.
+        qsizetype eq = b;
+        while (eq < e && text[eq] != u'=') ++eq;
         qsizetype ke = e;
-        if (eq >= 0) {
-            ke = b + eq;
+        if (eq < e) {
+            ke = eq;
             qsizetype vb = ke + 1;
             qsizetype ve = e;
             StripBounds(text, vb, ve);
@@ -131,18 +176,17 @@ uint32_t IniFile::KeyHash(QStringView key) const
 {
     uint64_t h = HashStart;
     if (m_names == Names::ExactCase) {
-        for (const QChar c : key) h = HashStep(h, c.unicode());
+        HashUnits(key, false, h);
         return HashEnd(h);
     }
     // The hash of the case-folded key; ASCII folds by itself.
-    for (const QChar c : key) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80) {
+    if (!HashUnits(key, true, h)) {
+        h = HashStart;
+        const QString folded = key.toString().toCaseFolded();
+        if (!HashUnits(folded, true, h)) {
             h = HashStart;
-            for (const QChar f : key.toString().toCaseFolded()) h = HashStep(h, f.unicode());
-            return HashEnd(h);
+            HashUnits(folded, false, h);
         }
-        h = HashStep(h, AsciiLower(u));
     }
     return HashEnd(h);
 }
@@ -195,10 +239,11 @@ const IniFile::Entry* IniFile::FindEntry(const Section& s, const QString& key) c
     return at < 0 ? nullptr : &m_entries[static_cast<size_t>(at)];
 }
 
-void IniFile::Rehash(Section& s)
+void IniFile::Rehash(Section& s, size_t entries)
 {
     size_t size = 16;
-    while (size < 2 * (static_cast<size_t>(s.count) + 1)) size *= 2;
+    while (size < 2 * (entries + 1)) size *= 2;
+    if (size <= s.table.size()) return;
     const std::vector<uint32_t> old = std::move(s.table);
     s.table.assign(size, 0);
     const size_t mask = size - 1;
@@ -212,22 +257,33 @@ void IniFile::Rehash(Section& s)
 
 void IniFile::SetEntry(Section& s, const Entry& entry)
 {
-    const qsizetype at = FindEntryIndex(s, View(entry.key), entry.hash);
-    if (at >= 0) {
-        Entry& e = m_entries[static_cast<size_t>(at)];
-        e.value = entry.value;
-        e.hasValue = entry.hasValue;
-        return;
+    // Room for one more first, so that one walk over the probe sequence
+    // finds either the key or the free slot it goes to.
+    Rehash(s, static_cast<size_t>(s.count) + 1);
+    const QStringView key = View(entry.key);
+    const size_t mask = s.table.size() - 1;
+    for (size_t i = entry.hash & mask;; i = (i + 1) & mask) {
+        const uint32_t slot = s.table[i];
+        if (slot == 0) {
+            m_entries.push_back(entry);
+            m_entries.back().section = static_cast<uint32_t>(&s - m_sections.data());
+            ++s.count;
+            s.table[i] = static_cast<uint32_t>(m_entries.size());
+            return;
+        }
+        Entry& e = m_entries[slot - 1];
+        if (e.hash == entry.hash && SameName(View(e.key), key)) {
+            e.value = entry.value;
+            e.hasValue = entry.hasValue;
+            return;
+        }
     }
-    m_entries.push_back(entry);
-    m_entries.back().section = static_cast<uint32_t>(&s - m_sections.data());
-    Place(s, m_entries.size() - 1);
 }
 
 void IniFile::Place(Section& s, size_t entry)
 {
     ++s.count;
-    if (2 * (static_cast<size_t>(s.count) + 1) > s.table.size()) Rehash(s);
+    Rehash(s, s.count);
     const size_t mask = s.table.size() - 1;
     size_t i = m_entries[entry].hash & mask;
     while (s.table[i] != 0) i = (i + 1) & mask;

@@ -87,7 +87,8 @@ private:
     void SetEntry(Section& s, const Entry& entry);
     // Enters m_entries[entry] into its section's table.
     void Place(Section& s, size_t entry);
-    void Rehash(Section& s);
+    // Grows the section's table, when needed, to hold `entries` keys at most half full.
+    void Rehash(Section& s, size_t entries);
     // The form under which names are compared, and its hash.
     QString Fold(const QString& name) const;
     uint32_t KeyHash(QStringView key) const;

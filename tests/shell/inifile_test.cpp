@@ -130,6 +130,38 @@ TEST(IniFile, ManyKeysAcrossContinuedSections)
     EXPECT_EQ(ini.ReadString("big", "key299", "d"), "v299");
 }
 
+// Names are compared a few characters at a time: every printable ASCII
+// character at every position of names of one to nine characters, in either
+// case, finds its key; the characters around the letters ('@' '[' '`' '{')
+// stay themselves; a name beyond ASCII whose folding is plain ASCII (the
+// Kelvin sign) finds the ASCII key.
+TEST(IniFile, NamesOfEveryLengthAndCharacterFindTheirKeys)
+{
+    QByteArray text = "[s]\n";
+    QStringList names;
+    for (int length = 1; length <= 9; ++length)
+        for (char c = '!'; c <= '~'; ++c) {
+            // Capitals would repeat a name; the lookups below try them.
+            if (c == '=' || (c >= 'A' && c <= 'Z')) continue;
+            QByteArray name = "k";
+            for (int i = 0; i < length; ++i) name += static_cast<char>(i % 2 ? 'q' : c);
+            name += QByteArray::number(length);
+            names << QString::fromLatin1(name);
+            text += name + "=" + QByteArray::number(names.size()) + "\n";
+        }
+    text += "key=ascii\n";
+    const IniFile ini = IniFile::FromBytes(text);
+    for (int n = 0; n < names.size(); ++n) {
+        const QString expected = QString::number(n + 1);
+        EXPECT_EQ(ini.ReadString("S", names[n].toUpper(), "d"), expected) << qPrintable(names[n]);
+        EXPECT_EQ(ini.ReadString("s", names[n].toLower(), "d"), expected) << qPrintable(names[n]);
+    }
+    EXPECT_NE(ini.ReadString("s", "k@q@3", "d"), ini.ReadString("s", "k`q`3", "d"));
+    EXPECT_NE(ini.ReadString("s", "k{q{q{5", "d"), ini.ReadString("s", "k[q[q[5", "d"));
+    EXPECT_EQ(ini.ReadString("s", "KZQZQZQ7", "d"), ini.ReadString("s", "kzqzqzq7", "d"));
+    EXPECT_EQ(ini.ReadString("s", QString::fromUtf8("\xE2\x84\xAA" "EY"), "d"), "ascii");
+}
+
 TEST(IniFile, MissingFileIsEmpty)
 {
     bool ok = true;

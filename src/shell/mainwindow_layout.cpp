@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -93,8 +94,12 @@ void TfrmInterface::BuildWindow()
                    Qt::MSWindowsFixedSizeDialogHint);
 
     Panel1 = Make<QWidget>(client, QStringLiteral("Panel1"), 0, 0, 200, clientHeight);
-    Panel1->setStyleSheet(QStringLiteral("QWidget#Panel1 { background: #e9eff6; }"));
-    Panel1->setAttribute(Qt::WA_StyledBackground);
+    {
+        QPalette palette = Panel1->palette();
+        palette.setColor(QPalette::Window, QColor(0xe9, 0xef, 0xf6));
+        Panel1->setPalette(palette);
+        Panel1->setAutoFillBackground(true);
+    }
     ListBox1 = Make<TNavList>(Panel1, QStringLiteral("ListBox1"), 0, 8, 200, clientHeight - 16);
     ListBox2 = Make<TNavList>(Panel1, QStringLiteral("ListBox2"), 0, 8, 200, clientHeight - 16);
     ListBox2->hide();

@@ -88,17 +88,28 @@ TNavEntry::TNavEntry(int index, QWidget* parent) : QFrame(parent)
     QFont f = m_label->font();
     f.setPointSize(11);
     m_label->setFont(f);
-    SetSelected(false);
 }
 
 void TNavEntry::SetSelected(bool selected)
 {
-    // Style sheets are costly to apply; the list re-selects on every move.
-    if (m_styled && selected == m_selected) return;
-    m_styled = true;
+    if (selected == m_selected) return;
     m_selected = selected;
-    setStyleSheet(selected ? QStringLiteral("TNavEntry { background: #cfe3f7; border-radius: 4px; }")
-                           : QStringLiteral("TNavEntry { background: transparent; }"));
+    update();
+}
+
+void TNavEntry::paintEvent(QPaintEvent* event)
+{
+    // The selected entry sits on a rounded band; the others show the list
+    // behind them. Painted here: a style sheet per entry costs more to set
+    // up than the whole rest of the entry.
+    if (m_selected) {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xcf, 0xe3, 0xf7));
+        p.drawRoundedRect(QRectF(rect()), 4, 4);
+    }
+    QFrame::paintEvent(event);
 }
 
 void TNavEntry::mousePressEvent(QMouseEvent* event)

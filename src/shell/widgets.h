@@ -73,12 +73,12 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent*) override;
+    void paintEvent(QPaintEvent*) override;
 
 private:
     QLabel* m_image;
     QLabel* m_label;
     bool m_selected = false;
-    bool m_styled = false;
 };
 
 // A list of navigation entries. Moving an entry into a list appends it there.

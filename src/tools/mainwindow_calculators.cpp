@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -27,6 +28,14 @@ QLabel* PlaceLabel(QWidget* parent, const QString& name, const QString& text, in
     QLabel* l = Make<QLabel>(parent, name, x, y, w, 20);
     l->setText(text);
     return l;
+}
+
+// Red text through the palette: a style sheet per label costs more than the label.
+void MakeRed(QLabel* label)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xFF, 0x00, 0x00));
+    label->setPalette(palette);
 }
 
 // A number box reports its value once typing ends (Enter or leaving it),
@@ -222,7 +231,7 @@ void TfrmInterface::BuildRotorControls()
     lblHighRPM = PlaceLabel(p, QStringLiteral("lblHighRPM"), QString(), 505, 30, 90);
     lblLowRPM = PlaceLabel(p, QStringLiteral("lblLowRPM"), QString(), 505, 452, 90);
     lblTips = PlaceLabel(p, QStringLiteral("lblTips"), QString(), 505, RotorLabelY(40) - 20, 110);
-    lblTips->setStyleSheet(QStringLiteral("color: #FF0000;"));
+    MakeRed(lblTips);
 
     nbPoles = Make<QSpinBox>(p, QStringLiteral("nbPoles"), 230, 90, 80, 24);
     SetupNumberBox(nbPoles, 2, 50, 8);
@@ -243,7 +252,7 @@ void TfrmInterface::BuildRotorControls()
         SetupNumberBox(nbRPM[k], 0, 300000, 0);
         lblRP[k] = PlaceLabel(p, QStringLiteral("lblRP%1").arg(i + 1), QStringLiteral("-->0%"), 130 + i * 84, 300, 78);
         lblRPTip[k] = PlaceLabel(p, QStringLiteral("lblRP%1Tip").arg(i + 1), QString(), 130 + i * 84, 324, 84);
-        lblRPTip[k]->setStyleSheet(QStringLiteral("color: #FF0000;"));
+        MakeRed(lblRPTip[k]);
         connect(nbRPM[k], &QSpinBox::valueChanged, this, [this, i] {
             SelectFirst(nbRPM[static_cast<size_t>(i)], 6);
             rpmChange(i);

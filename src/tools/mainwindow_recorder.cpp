@@ -16,11 +16,14 @@ namespace {
 
 QTableWidget* MakeGrid(QWidget* parent, const QString& name, const QStringList& headers, int rows)
 {
-    auto* grid = new QTableWidget(rows, static_cast<int>(headers.size()), parent);
+    // The rows come after the row header is hidden: a visible one sizes
+    // itself over every row as each is added.
+    auto* grid = new QTableWidget(0, static_cast<int>(headers.size()), parent);
     grid->setObjectName(name);
     grid->setHorizontalHeaderLabels(headers);
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(21);
+    grid->setRowCount(rows);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return grid;
 }

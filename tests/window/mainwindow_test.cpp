@@ -21,6 +21,8 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QImage>
+#include <QTest>
 
 namespace {
 
@@ -369,4 +371,29 @@ TEST_F(MainWindow, ClosingElsewhereKeepsThePage)
     w.close();
     EXPECT_FALSE(w.tabLayout[10]->isHidden());
     EXPECT_TRUE(w.tabLayout[1]->isHidden());
+}
+
+// The selected navigation entry stands on a band of its own colour, the
+// others show the panel behind them; a click on an entry moves the band.
+TEST_F(MainWindow, TheSelectedEntryStandsOnItsBand)
+{
+    TfrmInterface& w = Window();
+    Activate();
+    w.ListBox1->Append(w.ListBoxItem[2]);
+    w.ListBox1->SetItemIndex(0);
+    const QColor band(0xcf, 0xe3, 0xf7);
+    const QColor panel(0xe9, 0xef, 0xf6);
+    // Between the entry's picture and its caption.
+    auto colourOf = [&](int n) {
+        const TNavEntry* entry = w.ListBoxItem[static_cast<size_t>(n)];
+        const QImage image = w.Panel1->grab().toImage();
+        return image.pixelColor(entry->mapTo(w.Panel1, QPoint(44, entry->height() / 2)));
+    };
+    EXPECT_EQ(colourOf(1), band);
+    EXPECT_EQ(colourOf(2), panel);
+
+    QTest::mouseClick(w.ListBoxItem[2], Qt::LeftButton);
+    EXPECT_EQ(w.ListBox1->item(w.ListBox1->ItemIndex()), w.ListBoxItem[2]);
+    EXPECT_EQ(colourOf(1), panel);
+    EXPECT_EQ(colourOf(2), band);
 }

@@ -12,9 +12,11 @@
 // Argument: 0 = the shipped side files; N = the same with a lang.ini that
 // also holds N full-size device sections.
 //
-// Beside the wall-time ratio, cpu_ratio compares the thread's own CPU time
-// of both: on a machine shared with other work a start waits for the CPU now
-// and then, which the wall time counts and the CPU time does not.
+// Beside the wall-time ratio, cpu_ratio compares the CPU time of both: on a
+// machine shared with other work a start waits for the CPU now and then,
+// which the wall time counts and the CPU time does not. It is the process's
+// time, as the start reads lang.ini on a second thread while the window is
+// built.
 
 #include "benchsupport.h"
 #include "langgen.h"
@@ -36,10 +38,10 @@
 
 namespace {
 
-double ThreadCpuSeconds()
+double CpuSeconds()
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
@@ -121,19 +123,19 @@ void BM_StartupToShownWindow(benchmark::State& state)
     PairedTimes cpu;
     for (auto _ : state) {
         const Stopwatch watch;
-        const double cpuStart = ThreadCpuSeconds();
+        const double cpuStart = CpuSeconds();
         auto w = StartMainWindow(&shown);
         const double figure = watch.Seconds();
-        cpu.AddFigure(ThreadCpuSeconds() - cpuStart);
+        cpu.AddFigure(CpuSeconds() - cpuStart);
         w.reset();
         FreeDeferred();
 
         const Stopwatch base;
-        const double cpuBase = ThreadCpuSeconds();
+        const double cpuBase = CpuSeconds();
         bool bareShown = false;
         auto bare = StartBareWindow(widgets, &bareShown);
         const double baseline = base.Seconds();
-        cpu.AddBaseline(ThreadCpuSeconds() - cpuBase);
+        cpu.AddBaseline(CpuSeconds() - cpuBase);
         bare.reset();
         FreeDeferred();
         if (!shown || !bareShown) {

@@ -31,6 +31,7 @@ TfrmInterface::TfrmInterface(QWidget* parent)
     : QMainWindow(parent), m_definition(std::make_unique<VERSION>())
 {
     frmInterface = this;
+    ReadLangIniAhead();
     BuildWindow();
     ConnectDeviceMenu();
     Timer1 = new PollTimer(200, [this] {

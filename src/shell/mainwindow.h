@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -517,6 +518,17 @@ private:
     // it was read from, else a fresh copy; null when the file exists but
     // cannot be opened.
     SharedIni ReadLangIni();
+    // lang.ini as read and parsed on another thread while the window is
+    // built; the first ReadLangIni takes it.
+    void ReadLangIniAhead();
+    struct LangIniLoad {
+        QString path;
+        bool opened = false;
+        bool exists = false;   // when not opened
+        FileStamp stamp;
+        SharedIni ini;
+    };
+    SharedIni TakeLangIni(LangIniLoad load);
 
     HotplugMonitor* m_hotplug = nullptr;
     SharedIni m_langIni;
@@ -524,6 +536,7 @@ private:
     // The copy last read from the file, and the file's stamp then.
     SharedIni m_langIniRead;
     FileStamp m_langIniStamp;
+    std::future<LangIniLoad> m_langIniAhead;
     bool m_activatedOnce = false;
     int m_offlineItemCount = 0;
     bool m_stylePictureSet = false;

@@ -169,25 +169,52 @@ void CollectNamed(const QObject* parent, QHash<QString, QObject*>& out)
 
 } // namespace
 
+void TfrmInterface::ReadLangIniAhead()
+{
+    m_langIniAhead = std::async(std::launch::async, [path = ProgramFolder() + QStringLiteral("lang.ini")] {
+        LangIniLoad load;
+        load.path = path;
+        QFile file(path);
+        load.opened = file.open(QIODevice::ReadOnly);
+        if (!load.opened) {
+            load.exists = QFile::exists(path);
+            return load;
+        }
+        load.stamp = StampOpenFile(file.handle());
+        load.ini = std::make_shared<const IniFile>(IniFile::FromBytes(file.readAll()));
+        return load;
+    });
+}
+
+SharedIni TfrmInterface::TakeLangIni(LangIniLoad load)
+{
+    if (!load.opened) {
+        m_langIniRead.reset();
+        return load.exists ? nullptr : std::make_shared<const IniFile>();
+    }
+    m_langIniRead = load.ini;
+    m_langIniStamp = load.stamp;
+    return load.ini;
+}
+
 SharedIni TfrmInterface::ReadLangIni()
 {
     const QString path = ProgramFolder() + QStringLiteral("lang.ini");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_langIniRead.reset();
-        return QFile::exists(path) ? nullptr : std::make_shared<const IniFile>();
+    if (m_langIniAhead.valid()) {
+        LangIniLoad ahead = m_langIniAhead.get();
+        if (ahead.path == path) return TakeLangIni(std::move(ahead));
     }
-    const FileStamp stamp = StampOpenFile(file.handle());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return TakeLangIni({path, false, QFile::exists(path), {}, {}});
+    LangIniLoad load{path, true, true, StampOpenFile(file.handle()), {}};
     {
         // A copy swapped in by another writer (the report's setup sheet) is
         // not the file's: the file is read again.
         QMutexLocker lock(&m_langIniLock);
-        if (m_langIniRead && m_langIniRead == m_langIni && m_langIniStamp.SameContentAs(stamp)) return m_langIni;
+        if (m_langIniRead && m_langIniRead == m_langIni && m_langIniStamp.SameContentAs(load.stamp)) return m_langIni;
     }
-    auto fresh = std::make_shared<const IniFile>(IniFile::FromBytes(file.readAll()));
-    m_langIniRead = fresh;
-    m_langIniStamp = stamp;
-    return fresh;
+    load.ini = std::make_shared<const IniFile>(IniFile::FromBytes(file.readAll()));
+    return TakeLangIni(std::move(load));
 }
 
 bool TfrmInterface::IsChinese() const { return Chinese1->isChecked(); }

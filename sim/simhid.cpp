@@ -12,9 +12,32 @@
 #include <cstring>
 #include <cwchar>
 
+#include <sys/prctl.h>
+
 using namespace sim;
 
 namespace {
+
+// A simulated answer due at a set time stands for a report reaching the
+// device file, which wakes a reader the moment it arrives: the wait for it
+// goes without the kernel's timer slack (50 us by default), which would
+// otherwise add to every answer's latency. A time-out keeps the slack.
+class OnTimeWake {
+public:
+    OnTimeWake() : m_slack(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0))
+    {
+        if (m_slack > 1) prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    }
+    ~OnTimeWake()
+    {
+        if (m_slack > 1) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(m_slack), 0, 0, 0);
+    }
+    OnTimeWake(const OnTimeWake&) = delete;
+    OnTimeWake& operator=(const OnTimeWake&) = delete;
+
+private:
+    const int m_slack;
+};
 
 wchar_t* WideCopy(const QString& text)
 {
@@ -245,14 +268,19 @@ int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* dev, unsigned char*
         // otherwise the whole time-out passes without one.
         const std::optional<uint64_t> next = NextDueLocked(dev->id);
         uint64_t wakeAt = deadlineUs;
-        if (next && (milliseconds < 0 || *next <= deadlineUs)) wakeAt = std::max(*next, nowUs);
+        const bool forAnswer = next && (milliseconds < 0 || *next <= deadlineUs);
+        if (forAnswer) wakeAt = std::max(*next, nowUs);
         else if (milliseconds < 0) return 0;   // nothing on its way: a blocking read would never end
         // One wait up to the answer's arrival (or the deadline); an answer
         // another thread puts in flight meanwhile wakes it early.
         const uint64_t queued = s.answersQueued.load();
         ++s.readersWaiting;
         lock.unlock();
-        GetClock().SleepUntilUs(wakeAt, [&s, queued] { return s.answersQueued.load() != queued; });
+        {
+            std::optional<OnTimeWake> onTime;
+            if (forAnswer) onTime.emplace();
+            GetClock().SleepUntilUs(wakeAt, [&s, queued] { return s.answersQueued.load() != queued; });
+        }
         lock.lock();
         --s.readersWaiting;
         if (!IsOpenLocked(dev)) return -1;

@@ -39,6 +39,19 @@ protected:
         QTest::keyClicks(box, QString::fromLatin1(digits));
         QTest::keyClick(box, Qt::Key_Return);
     }
+    // Connected to esc-b with the shipped files, the window shown on the
+    // recorder page (listed for the motor checker); false when the
+    // connection failed.
+    bool ShowRecorderPage()
+    {
+        UseShippedFiles();
+        Plug(QStringLiteral("esc-b"));
+        if (!ConnectDevice()) return false;
+        TfrmInterface& w = Window();
+        w.show();
+        w.ListBoxItemClick(w.ListBoxItem[9]);
+        return true;
+    }
 };
 
 TEST_F(ToolPages, CalculatorComputesWhenShownAndFollowsTheKeys)
@@ -231,12 +244,8 @@ TEST_F(ToolPages, RotorPageConnected)
 
 TEST_F(ToolPages, RecorderLoadsFilesAndRefusesAbsurdOnes)
 {
-    UseShippedFiles();
-    Plug(QStringLiteral("esc-b"));
-    ASSERT_TRUE(ConnectDevice());
+    ASSERT_TRUE(ShowRecorderPage());
     TfrmInterface& w = Window();
-    w.show();
-    w.ListBoxItemClick(w.ListBoxItem[9]);   // listed for the motor checker
     ASSERT_TRUE(w.tabLayout[9]->isVisible());
     EXPECT_EQ(w.StringGrid1->rowCount(), 100);
     EXPECT_FALSE(w.btnStart->isEnabled());
@@ -284,12 +293,8 @@ TEST_F(ToolPages, RecorderLoadsFilesAndRefusesAbsurdOnes)
 // nothing blocks, and the table keeps the earlier load.
 TEST_F(ToolPages, RecorderReadsOnlyRegularFilesWithinTheCap)
 {
-    UseShippedFiles();
-    Plug(QStringLiteral("esc-b"));
-    ASSERT_TRUE(ConnectDevice());
+    ASSERT_TRUE(ShowRecorderPage());
     TfrmInterface& w = Window();
-    w.show();
-    w.ListBoxItemClick(w.ListBoxItem[9]);
     ui.fileNames.push_back(WriteSideFile(QStringLiteral("run.txt"), "[setup]\r\ncount=3\r\nrpm1=1500\r\nrpm2=1800\r\n"));
     QTest::mouseClick(w.btnLoad, Qt::LeftButton);
     ASSERT_EQ(w.StringGrid1->rowCount(), 2);
@@ -337,12 +342,8 @@ TEST_F(ToolPages, RecorderLoadsTheReadmesExample)
     const qsizetype end = text.indexOf("```", start + 3);
     const QByteArray example = text.mid(start + 4, end - start - 4);
 
-    UseShippedFiles();
-    Plug(QStringLiteral("esc-b"));
-    ASSERT_TRUE(ConnectDevice());
+    ASSERT_TRUE(ShowRecorderPage());
     TfrmInterface& w = Window();
-    w.show();
-    w.ListBoxItemClick(w.ListBoxItem[9]);
     ui.fileNames.push_back(WriteSideFile(QStringLiteral("example.txt"), example));
     QTest::mouseClick(w.btnLoad, Qt::LeftButton);
     EXPECT_TRUE(ui.Texts(QStringLiteral("modal")).isEmpty());

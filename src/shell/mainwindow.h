@@ -103,6 +103,15 @@ public:
     bool IsChinese() const;
     // The current lang.ini copy; a reader on another thread keeps its own hold.
     SharedIni LangIni() const;
+    // One read of lang.ini: opened or not (and then whether it exists), its
+    // stamp, and its parsed copy.
+    struct LangIniLoad {
+        QString path;
+        bool opened = false;
+        bool exists = false;   // when not opened
+        FileStamp stamp;
+        SharedIni ini;
+    };
 
     // ---- navigation and help ----------------------------------------------------
     void ListBoxItemClick(TNavEntry* sender);
@@ -521,14 +530,6 @@ private:
     // lang.ini as read and parsed on another thread while the window is
     // built; the first ReadLangIni takes it.
     void ReadLangIniAhead();
-    struct LangIniLoad {
-        QString path;
-        bool opened = false;
-        bool exists = false;   // when not opened
-        FileStamp stamp;
-        SharedIni ini;
-    };
-    SharedIni TakeLangIni(LangIniLoad load);
 
     HotplugMonitor* m_hotplug = nullptr;
     SharedIni m_langIni;

@@ -169,52 +169,56 @@ void CollectNamed(const QObject* parent, QHash<QString, QObject*>& out)
 
 } // namespace
 
-void TfrmInterface::ReadLangIniAhead()
+namespace {
+
+// lang.ini at `path`, opened and stamped; read and parsed unless `current`
+// says the copy in use still shows the file as stamped (ini then stays null).
+TfrmInterface::LangIniLoad LoadLangIni(const QString& path,
+                                       const std::function<bool(const FileStamp&)>& current = {})
 {
-    m_langIniAhead = std::async(std::launch::async, [path = ProgramFolder() + QStringLiteral("lang.ini")] {
-        LangIniLoad load;
-        load.path = path;
-        QFile file(path);
-        load.opened = file.open(QIODevice::ReadOnly);
-        if (!load.opened) {
-            load.exists = QFile::exists(path);
-            return load;
-        }
-        load.stamp = StampOpenFile(file.handle());
-        load.ini = std::make_shared<const IniFile>(IniFile::FromBytes(file.readAll()));
+    TfrmInterface::LangIniLoad load;
+    load.path = path;
+    QFile file(path);
+    load.opened = file.open(QIODevice::ReadOnly);
+    if (!load.opened) {
+        load.exists = QFile::exists(path);
         return load;
-    });
+    }
+    load.stamp = StampOpenFile(file.handle());
+    if (current && current(load.stamp)) return load;
+    load.ini = std::make_shared<const IniFile>(IniFile::FromBytes(file.readAll()));
+    return load;
 }
 
-SharedIni TfrmInterface::TakeLangIni(LangIniLoad load)
+} // namespace
+
+void TfrmInterface::ReadLangIniAhead()
 {
-    if (!load.opened) {
-        m_langIniRead.reset();
-        return load.exists ? nullptr : std::make_shared<const IniFile>();
-    }
-    m_langIniRead = load.ini;
-    m_langIniStamp = load.stamp;
-    return load.ini;
+    m_langIniAhead =
+        std::async(std::launch::async, [path = ProgramFolder() + QStringLiteral("lang.ini")] { return LoadLangIni(path); });
 }
 
 SharedIni TfrmInterface::ReadLangIni()
 {
     const QString path = ProgramFolder() + QStringLiteral("lang.ini");
-    if (m_langIniAhead.valid()) {
-        LangIniLoad ahead = m_langIniAhead.get();
-        if (ahead.path == path) return TakeLangIni(std::move(ahead));
+    LangIniLoad load;
+    if (m_langIniAhead.valid()) load = m_langIniAhead.get();
+    if (load.path != path) {
+        load = LoadLangIni(path, [this](const FileStamp& stamp) {
+            // A copy swapped in by another writer (the report's setup sheet)
+            // is not the file's: the file is read again.
+            QMutexLocker lock(&m_langIniLock);
+            return m_langIniRead && m_langIniRead == m_langIni && m_langIniStamp.SameContentAs(stamp);
+        });
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return TakeLangIni({path, false, QFile::exists(path), {}, {}});
-    LangIniLoad load{path, true, true, StampOpenFile(file.handle()), {}};
-    {
-        // A copy swapped in by another writer (the report's setup sheet) is
-        // not the file's: the file is read again.
-        QMutexLocker lock(&m_langIniLock);
-        if (m_langIniRead && m_langIniRead == m_langIni && m_langIniStamp.SameContentAs(load.stamp)) return m_langIni;
+    if (!load.opened) {
+        m_langIniRead.reset();
+        return load.exists ? nullptr : std::make_shared<const IniFile>();
     }
-    load.ini = std::make_shared<const IniFile>(IniFile::FromBytes(file.readAll()));
-    return TakeLangIni(std::move(load));
+    if (!load.ini) return LangIni();   // still the file's
+    m_langIniRead = load.ini;
+    m_langIniStamp = load.stamp;
+    return load.ini;
 }
 
 bool TfrmInterface::IsChinese() const { return Chinese1->isChecked(); }

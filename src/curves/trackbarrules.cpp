@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 void TrackBarTable::Build(int count, int minimum, int maximum)
 {
@@ -36,16 +37,27 @@ void TrackBarTable::Changed(int t)
     // Never below the left neighbour.
     if (t > 0 && at(t) < at(t - 1)) at(t) = at(t - 1);
     const int v = at(t);
+    // The last bar the linear fill gave a value to the right of t.
+    int filledTo = t;
     if (m_linear) {
         const int last = m_lastBar;
         if (last < NoBar && last < Count() && last != t) {
             const int a = std::min(last, t);
             const int b = std::max(last, t);
-            const float slope = static_cast<float>(at(b) - at(a)) / static_cast<float>(b - a);
-            for (int j = a + 1; j < b; ++j) at(j) = Snap(RoundHalfEven(static_cast<double>(j - a) * slope) + at(a));
+            // The ends can lie further apart than an int holds, and so can a
+            // point of the line from its first end.
+            const float slope = static_cast<float>(static_cast<int64_t>(at(b)) - at(a)) / static_cast<float>(b - a);
+            // A snapped point may lie beyond an end that is off the step grid
+            // (a maximum such as 9025 with steps of 50): it stays between them.
+            const int lowest = std::min(at(a), at(b));
+            const int highest = std::max(at(a), at(b));
+            for (int j = a + 1; j < b; ++j)
+                at(j) = std::clamp(Snap(std::nearbyint(static_cast<double>(j - a) * slope) + at(a)), lowest, highest);
+            filledTo = std::max(filledTo, b);
         }
         m_lastBar = t;
     }
-    // Raise the lower bars to the right.
-    for (int k = t + 1; k < Count() && at(k) < v; ++k) at(k) = v;
+    // Raise the lower bars to the right. A fill that falls from t towards a
+    // lower bar changed earlier is lifted over its whole length.
+    for (int k = t + 1; k < Count() && (k <= filledTo || at(k) < v); ++k) at(k) = std::max(at(k), v);
 }

@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -519,5 +521,60 @@ TEST_F(SectionsFixture, AnRpmTableWithoutARangeStaysClosed)
         EXPECT_TRUE(ui.Texts(QStringLiteral("modal")).isEmpty());
         EXPECT_EQ(box->text(), before);
         EXPECT_GT(why(), logged);
+    }
+}
+
+// The track-bar editor on its own, over ends off the step grid, below zero
+// and across the whole int range: after loading and the user's drags, each
+// bar stands at the value the table holds and OK reads, and its label, hint
+// and the range labels say the same.
+TEST(TrackBarEditor, EveryBarStandsAtTheValueItHolds)
+{
+    const struct {
+        int minimum;
+        int maximum;
+        int step;
+    } ranges[] = {
+        {1000, 9025, 50},
+        {-46328, -34614, 52},
+        {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 1},
+    };
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(std::to_string(r.minimum) + ".." + std::to_string(r.maximum));
+        TfrmAdjust form(nullptr);
+        form.BuildTrackBars(64, r.minimum, r.maximum);
+        EXPECT_EQ(form.Label1->text(), QString::number(r.maximum));
+        EXPECT_EQ(form.Label2->text(), QString::number(r.minimum));
+        const double span = static_cast<double>(r.maximum) - r.minimum;
+        for (int i = 0; i < 64; ++i)
+            form.SetBarValue(i, i < 48 ? r.minimum + span * i / 48 : static_cast<double>(r.maximum));
+        form.SetBarStep(r.step);
+        EXPECT_EQ(form.BarValue(0), r.minimum);
+        EXPECT_EQ(form.BarValue(63), r.maximum);
+
+        // Dragged to the top, to the bottom, and with linear filling between
+        // two bars at the maximum and across it.
+        form.Bar(20)->setValue(form.Bar(20)->maximum());
+        form.Bar(30)->setValue(form.Bar(30)->minimum());
+        form.CheckBox1->click();
+        ASSERT_TRUE(form.CheckBox1->isChecked());
+        form.Bar(50)->setValue(form.Bar(50)->minimum());
+        form.Bar(60)->setValue(form.Bar(60)->minimum());
+        for (int i = 50; i <= 60; ++i) EXPECT_EQ(form.BarValue(i), r.maximum) << i;
+        form.Bar(5)->setValue(r.minimum + static_cast<int>(span / 3));
+        form.Bar(40)->setValue(form.Bar(40)->maximum());
+
+        for (int i = 0; i < 64; ++i) {
+            const int v = form.BarValue(i);
+            if (i > 0) {
+                EXPECT_GE(v, form.BarValue(i - 1)) << i;
+            }
+            TAdjustBar* bar = form.Bar(i);
+            EXPECT_EQ(bar->minimum(), r.minimum);
+            EXPECT_EQ(bar->maximum(), r.maximum);
+            EXPECT_EQ(bar->value(), v) << i;
+            EXPECT_EQ(bar->toolTip(), QString::number(v)) << i;
+            EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("lbl%1").arg(i))->text(), QString::number(v)) << i;
+        }
     }
 }

@@ -155,6 +155,8 @@ TEST(DefinitionLoader, NumbersThatDoNotFitTheControlsRefuseTheDefinition)
         {"item1_mode=5\nitem1_evalue=0-255/0.5\n", nullptr},
         {"item1_mode=5\nitem1_evalue=0|1e10\n", "track-bar range 0..10000000000"},
         {"item1_mode=5\nitem1_evalue=0|0.0000000001|255\n", "too many positions"},
+        {"item1_mode=5\nitem1_evalue=0|0.0000001|214.7483647\n", nullptr},   // 2^31 - 1 steps
+        {"item1_mode=5\nitem1_evalue=0|0.0000001|214.7483648\n", "too many positions"},
         {"item1_mode=5\nitem1_evalue=1-10/1\nitem1_cvalue=1|2|300\n", "track-bar range 1..300"},   // either language
         {"item1_mode=5\nitem1_evalue=Low|High\n", nullptr},   // unreadable: the page builder skips it
         // Custom values travel as 16 bits (kind 2 in tenths).

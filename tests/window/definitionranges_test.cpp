@@ -7,12 +7,15 @@
 
 #include "params/definition.h"
 #include "shell/logger.h"
+#include "shell/widgets.h"
 #include "sim/simcontrol.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -75,6 +78,37 @@ TEST_F(DefinitionRanges, NumbersBeyondTheControlsRefuseTheDefinition)
         const QByteArray before = sim::DeviceImage();
         QTest::mouseClick(w.btnUpdate, Qt::LeftButton);
         EXPECT_EQ(sim::DeviceImage(), before);
+    }
+}
+
+// The ranges a definition may give a page's track bar, up to the most
+// positions it accepts: each bar reaches both ends and stands at every value
+// of its steps where that value belongs.
+TEST(PageTrackBars, EveryStepOfAnAcceptedRangeHasItsPosition)
+{
+    const struct {
+        double minimum;
+        double maximum;
+        double step;
+    } ranges[] = {
+        {0, 255, 1},
+        {1, 10, 0.5},
+        {0, 25.5, 0.1},
+        {10, 30, 10},
+        {0, 214.7483647, 0.0000001},   // 2^31 - 1 steps, the most a definition may give
+    };
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(r.maximum);
+        TTrackBar bar;
+        bar.SetRange(r.minimum, r.maximum, r.step);
+        const double steps = std::round((r.maximum - r.minimum) / r.step);
+        EXPECT_EQ(bar.maximum(), static_cast<int>(steps));
+        for (const double n : {0.0, 1.0, std::floor(steps / 3), steps - 1, steps}) {
+            const double v = r.minimum + n * r.step;
+            bar.SetValue(v);
+            EXPECT_EQ(bar.value(), static_cast<int>(n)) << v;
+            EXPECT_NEAR(bar.Value(), v, r.step / 1000) << v;
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 using devlink_detail::Hex;
 
@@ -83,6 +84,12 @@ void DeviceLink::ClearDeviceList()
 
 bool DeviceLink::OpenSelectedDevice()
 {
+    if (InConversation()) {
+        // Whatever is plugged is opened and identified afresh once the
+        // conversation has returned, never in the middle of it.
+        LOGLINE(QStringLiteral("No device opened while a conversation runs"));
+        return false;
+    }
     CloseDevice();
     m_hidDevice = hidport::OpenPath(m_devicePath);
     ++m_deviceGeneration;
@@ -131,9 +138,46 @@ void DeviceLink::RecoverFromReadFailure()
 {
     LOGLINE(QStringLiteral("HID read failed: ") + hidport::LastError(m_hidDevice));
     ResetHidLibrary();
+    if (InConversation()) {
+        // The conversation ends with its own failure first; the window is
+        // reset and whatever is plugged is opened once it has returned.
+        m_recoveryHeld = true;
+        return;
+    }
+    FinishReadFailureRecovery();
+}
+
+void DeviceLink::FinishReadFailureRecovery()
+{
     m_devicePath.clear();
     m_escInfo.ClearDeviceTexts();
     OnReadFailure();
+}
+
+// ---- conversations -------------------------------------------------------------
+
+void DeviceLink::BeginConversation()
+{
+    if (m_conversationDepth++ == 0) {
+        m_conversationDevice = m_deviceGeneration;
+        m_recoveryHeld = false;
+    }
+}
+
+void DeviceLink::EndConversation()
+{
+    if (m_conversationDepth == 0 || --m_conversationDepth > 0) return;
+    ConversationEnded(std::exchange(m_recoveryHeld, false));
+}
+
+bool DeviceLink::ConversationDeviceLost() const
+{
+    return InConversation() && m_deviceGeneration != m_conversationDevice;
+}
+
+void DeviceLink::ConversationEnded(bool recover)
+{
+    if (recover) FinishReadFailureRecovery();
 }
 
 // ---- reports -----------------------------------------------------------------
@@ -177,7 +221,7 @@ int DeviceLink::ReadReport(uint8_t* report, int length, uint32_t timeoutMs)
 
 bool DeviceLink::DeviceWrite(const uint8_t* data, int length, int timeoutMs)
 {
-    if (!m_hidDevice) return false;
+    if (!m_hidDevice || ConversationDeviceLost()) return false;
     if (m_shownWriteBytes < 0 || m_shownWriteBytes >= length)
         LOGLINE(QStringLiteral("DeviceWrite: ") + Hex(data, std::max(length, 0)));
     else
@@ -196,13 +240,14 @@ bool DeviceLink::DeviceWrite(const uint8_t* data, int length, int timeoutMs)
 
 bool DeviceLink::DeviceRead(uint8_t* out, int capacity, int* lengthOut, uint32_t timeoutMs)
 {
-    if (!m_hidDevice) return false;
+    if (!m_hidDevice || ConversationDeviceLost()) return false;
     const uint32_t start = TickCount();
     const int readLength = std::clamp<int>(m_inputReportLength, 0, ReportSize);
     uint8_t report[ReportSize];
     while (static_cast<uint32_t>(TickCount() - start) <= timeoutMs) {
         ServeEvents();
-        if (!m_hidDevice) return false;   // a handler run by the pump closed it
+        // A handler run by the pump closed it.
+        if (!m_hidDevice || ConversationDeviceLost()) return false;
         std::memset(report, 0, sizeof report);
         const int got = ReadReport(report, readLength, timeoutMs);
         if (got < 0) {

@@ -117,8 +117,12 @@ public:
     // same pair. Six misses at the most (an unsent selection is a miss too),
     // pumping messages each turn; NoDevice as soon as no device is listed or
     // open. An acknowledgement owed to an earlier selection
-    // (m_selectionAckOwed) is passed over as a miss.
-    ChannelSelection SelectChannel(uint8_t channel);
+    // (m_selectionAckOwed) is passed over as a miss. An acknowledgement
+    // carries no channel, so one the adapter sent twice can pass for the
+    // next selection's: with `acknowledgements` 2 the channel counts as
+    // selected only once two selections in a row were acknowledged (a miss
+    // between them starts the count again).
+    ChannelSelection SelectChannel(uint8_t channel, int acknowledgements = 1);
     // The tool's report (ChannelToolReport) with the device's whole output
     // report length and a 300 ms time-out; false without an open device.
     bool WriteChannelReport(const uint8_t* frame, int length);
@@ -180,6 +184,11 @@ public:
     struct CardLedger {
         int queries = 0;
         int pieces = 0;
+        // Answers that came when none of their kind was owed: a card that
+        // sent one answer twice. Whichever of the two was taken, an answer
+        // since may belong to another request, so the files are asked about
+        // again before the library is committed.
+        int unowed = 0;
     };
     CardLedger m_cardLedger;
     // Reads and drops every answer already waiting (reads that do not wait),
@@ -211,6 +220,21 @@ public:
     // cleared, once the count passes 19 or m_connected or m_hSending is
     // clear. Only piece headers reach the log, never file bytes.
     RecordOutcome SendFileRecord(const QByteArray& record, int& failures);
+
+    // ---- conversations ---------------------------------------------------------
+    // One exchange with the device at a time, on the device it began with.
+    // Every exchange (a probe, a set-up, a write, an upgrade, a library
+    // transfer) runs between BeginConversation and EndConversation; they nest.
+    // While one runs, reports go only to the handle that was open when the
+    // outermost began: once that handle is closed, writes and reads fail at
+    // once, no device is opened, and the rest of a read failure's recovery
+    // waits until the outermost has ended.
+    void BeginConversation();
+    void EndConversation();
+    bool InConversation() const { return m_conversationDepth > 0; }
+    // The device the running conversation began on has been closed since
+    // (pulled, failed, or closed under it): nothing more goes out in it.
+    bool ConversationDeviceLost() const;
 
     // ---- device information ------------------------------------------------
     QString GetInformation(int connecting);
@@ -293,8 +317,23 @@ protected:
     // write is not retried then.
     virtual bool DeviceNoticePending() const { return false; }
     virtual void DeviceListChanged() {}
+    // The outermost conversation has ended; `recover` when a read failed in
+    // it, whose recovery (FinishReadFailureRecovery) is still to run. The
+    // link runs it at once; a window may run it once its handler is done.
+    virtual void ConversationEnded(bool recover);
+    // What the read-failure recovery does after the handle is closed: the
+    // device path and texts go, and the window resets (OnReadFailure).
+    void FinishReadFailureRecovery();
+    // The recovery waits for the end of the conversation running now.
+    void HoldReadFailureRecovery() { m_recoveryHeld = true; }
 
 private:
+    int m_conversationDepth = 0;
+    // The device generation the outermost conversation began on.
+    uint32_t m_conversationDevice = 0;
+    // A read failed in the running conversation: the handle is closed, the
+    // rest of the recovery waits for its end.
+    bool m_recoveryHeld = false;
     // Set while each write is to go out once, retried or not by m_connected.
     bool m_writeOnce = false;
     // Counts every open and close, so that a wait can tell that a handler it
@@ -346,6 +385,14 @@ private:
     // of another kind than `awaited` (it is passed over then).
     bool NoteCardAnswer(const Answer& a, CardAnswer awaited);
     RecordOutcome SettleLastPiece(int& failures);
+    // The piece whose status is awaited: its record's length field and its
+    // number, both of which the card's status repeats. A status of another
+    // piece is passed over. No piece (-1) while no record is being sent.
+    struct AwaitedPiece {
+        uint16_t lengthField = 0;
+        int number = -1;
+    };
+    AwaitedPiece m_awaitedPiece;
     bool IsEcho(const Answer& a, uint8_t command) const;
     bool IsChannelFlags(const Answer& a, uint8_t command) const;
     void StoreChannelFlags(const Answer& a);

@@ -41,15 +41,21 @@ bool DeviceLink::OpenDeviceOnTheBus()
     return listed;
 }
 
-DeviceLink::ChannelSelection DeviceLink::SelectChannel(uint8_t channel)
+DeviceLink::ChannelSelection DeviceLink::SelectChannel(uint8_t channel, int acknowledgements)
 {
     bool unanswered = false;   // a selection of this call went out and got no acknowledgement
-    for (int misses = 0; misses < MaxSelectionMisses; ++misses) {
+    int acknowledged = 0;      // selections acknowledged in a row
+    for (int misses = 0; misses < MaxSelectionMisses;) {
         PumpMessages();
         if (!IsDeviceListed() || !IsDeviceOpen()) return ChannelSelection::NoDevice;
-        if (!SendLinkCommand(CmdSelectChannel, channel)) continue;
+        if (!SendLinkCommand(CmdSelectChannel, channel)) {
+            ++misses;
+            continue;
+        }
         if (AwaitAckFast(CmdAck) != 0) {
             unanswered = true;
+            acknowledged = 0;
+            ++misses;
             continue;
         }
         if (m_selectionAckOwed) {
@@ -57,11 +63,13 @@ DeviceLink::ChannelSelection DeviceLink::SelectChannel(uint8_t channel)
             // still to come.
             m_selectionAckOwed = false;
             unanswered = true;
+            acknowledged = 0;
+            ++misses;
             LOGLINE(QStringLiteral("Channel %1: an acknowledgement owed to an earlier selection passed over").arg(channel));
             continue;
         }
         m_selectionAckOwed = unanswered;
-        return ChannelSelection::Acknowledged;
+        if (++acknowledged >= acknowledgements) return ChannelSelection::Acknowledged;
     }
     LOGLINE(QStringLiteral("Channel %1 not acknowledged after %2 tries").arg(channel).arg(MaxSelectionMisses));
     return ChannelSelection::Unacknowledged;

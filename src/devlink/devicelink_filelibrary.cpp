@@ -43,8 +43,12 @@ DeviceLink::CardAnswer DeviceLink::KindOfCardAnswer(const Answer& a) const
 bool DeviceLink::NoteCardAnswer(const Answer& a, CardAnswer awaited)
 {
     const CardAnswer kind = KindOfCardAnswer(a);
-    if (kind == CardAnswer::Query) Lower(m_cardLedger.queries);
-    if (kind == CardAnswer::Piece) Lower(m_cardLedger.pieces);
+    int* owed = kind == CardAnswer::Query ? &m_cardLedger.queries : kind == CardAnswer::Piece ? &m_cardLedger.pieces : nullptr;
+    if (owed && *owed == 0) {
+        ++m_cardLedger.unowed;
+        LOGLINE(QStringLiteral("An answer no request was owed: ") + Hex(a.data(), a.length));
+    }
+    if (owed) Lower(*owed);
     if (kind == awaited || kind == CardAnswer::Other) return false;
     LOGLINE(QStringLiteral("Late answer passed over: ") + Hex(a.data(), a.length));
     return true;
@@ -81,6 +85,8 @@ bool DeviceLink::SendCardQuery(const QByteArray& name)
 // lost, and the card is asked again.
 DeviceLink::RecordOutcome DeviceLink::SettleLastPiece(int& failures)
 {
+    // The statuses awaited now are the earlier pieces'.
+    m_awaitedPiece.number = -1;
     while (m_cardLedger.pieces > 0) {
         switch (AwaitPacketStatus(PieceStatusTimeoutMs)) {
         case 10:
@@ -105,6 +111,12 @@ DeviceLink::RecordOutcome DeviceLink::SendFileRecord(const QByteArray& record, i
         return RecordOutcome::Abandoned;
     }
     m_busState = BusFileData;
+    struct Awaiting {
+        AwaitedPiece& piece;
+        ~Awaiting() { piece = AwaitedPiece(); }
+    };
+    const Awaiting awaiting{m_awaitedPiece};
+    m_awaitedPiece.lengthField = static_cast<uint16_t>((static_cast<uint8_t>(record.at(4)) << 8) | static_cast<uint8_t>(record.at(5)));
     for (int j = 0; j < pieces;) {
         PumpMessages();
         if (failures > MaxPieceFailures || !m_connected || !m_hSending) {
@@ -133,6 +145,7 @@ DeviceLink::RecordOutcome DeviceLink::SendFileRecord(const QByteArray& record, i
             continue;
         }
         ++m_cardLedger.pieces;
+        m_awaitedPiece.number = j;
         switch (AwaitPacketStatus(PieceStatusTimeoutMs)) {
         case 10:
             failures = 0;

@@ -193,6 +193,23 @@ int DeviceLink::AwaitPacketStatus(int timeoutMs)
             return 11;
         }
         if (m_busState == BusFileData && a.Function() == FuncFileData) {
+            // [0x66, address, 0x04, 0x44, length field, piece number, status, ...]
+            const int number = (a[6] << 8) | a[7];
+            const uint16_t lengthField = static_cast<uint16_t>((a[4] << 8) | a[5]);
+            if (m_awaitedPiece.number >= 0 &&
+                (number != m_awaitedPiece.number || lengthField != m_awaitedPiece.lengthField)) {
+                // Another piece's status, late or sent twice. A refusal of
+                // this record still ends it: the card has dropped the record.
+                const bool refusal = a[8] == 0x0C || a[8] == 0x0D;
+                if (refusal && lengthField == m_awaitedPiece.lengthField) {
+                    LOGLINE(QStringLiteral("The card refused piece %1 of the record").arg(number));
+                    return a[8] == 0x0C ? 12 : 13;
+                }
+                LOGLINE(QStringLiteral("Status of piece %1 passed over while piece %2's is awaited")
+                            .arg(number)
+                            .arg(m_awaitedPiece.number));
+                return ReadOn;
+            }
             switch (a[8]) {
             case 0x0A: return 10;
             case 0x0C: DebugOutput(QStringLiteral("升级包CRC错误")); return 12;

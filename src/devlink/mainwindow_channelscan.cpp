@@ -81,6 +81,8 @@ void TfrmInterface::StopChannelScan()
         SetMainWindowEnabled(true);
     };
 
+    // The routing is a conversation of its own, with the window busy.
+    const Conversation routing(*this, ConversationKind::Read, QStringLiteral("the adapter is routed"));
     const auto first = std::find(m_channelPresent.begin(), m_channelPresent.end(), true);
     const int k = first == m_channelPresent.end() ? 0 : static_cast<int>(first - m_channelPresent.begin()) + 1;
     if (k > 0) {

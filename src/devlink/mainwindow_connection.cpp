@@ -66,8 +66,12 @@ constexpr uint32_t kKeepAliveLimitMs = 3000;
 
 void TfrmInterface::Timer1Timer()
 {
+    // A tick that fires inside a conversation's wait starts nothing; nor
+    // does one after a close was taken.
+    if (InConversation() || m_closeRequested) return;
     LOGLINE(QStringLiteral("isScan:") + TrueFalse(isScan));
     if (isScan) {
+        const Conversation poll(*this, ConversationKind::Probe, QStringLiteral("the channel scan polls the adapter"));
         PollChannelScan();
         return;
     }
@@ -83,6 +87,8 @@ void TfrmInterface::Timer1Timer()
         m_familyChanged = false;
         m_connected = false;
     }
+    const Conversation tick(*this, ConversationKind::Probe,
+                            m_connected ? QStringLiteral("the connection is probed") : QStringLiteral("a device is probed"));
     ConnectionDevice();
 }
 
@@ -130,8 +136,8 @@ void TfrmInterface::ConnectionDevice()
         m_hSending = false;
         m_connecting = false;
         LOGLINE(QString::fromUtf8("ConnectionDevice结束"));
-        // A plug-in or removal noticed during the tick is handled right after it.
-        if (DeviceNoticePending()) QTimer::singleShot(0, this, &TfrmInterface::HandlePendingNotices);
+        // A plug-in or removal noticed during the tick is handled once the
+        // tick's conversation has ended.
     };
 
     // 2. Probe.
@@ -191,7 +197,8 @@ void TfrmInterface::ConnectionDevice()
         return;
     }
 
-    // 4. Identify the unit.
+    // 4. Identify the unit. From here on the window shows the set-up as busy.
+    const Conversation setUp(*this, ConversationKind::Read, QStringLiteral("the device is being set up"));
     LOGLINE(QString::fromUtf8("获取硬件信息"));
     if (TfrmProgress* progress = m_progressForm)
         progress->show();
@@ -237,7 +244,7 @@ void TfrmInterface::ConnectionDevice()
     m_reading = true;
 
     if (m_readAttempts < kMaxReadAttempts && m_definition->maxValue == 1) {
-        while (TickCount() - t0 < 5000) {
+        while (TickCount() - t0 < 5000 && IsDeviceOpen()) {
             LOGLINE(QString::fromUtf8("发送连接请求2"));
             if (SendCommand(0) && AwaitAckFast(1) == 0) break;
         }

@@ -28,8 +28,9 @@ void TfrmInterface::RegisterDevice()
 
 void TfrmInterface::OnDeviceNotice(bool arrival)
 {
-    // A notice that comes while a transfer, a set-up or an upgrade runs waits
-    // until it has ended, so that the device is not closed under it.
+    // A notice that comes while a conversation, a set-up or an upgrade runs
+    // waits until it has ended, so that the device is not closed or replaced
+    // under it.
     if (arrival) m_pendingArrival = true;
     else m_pendingRemoval = true;
     HandlePendingNotices();
@@ -38,12 +39,20 @@ void TfrmInterface::OnDeviceNotice(bool arrival)
 void TfrmInterface::HandlePendingNotices()
 {
     if (!m_pendingArrival && !m_pendingRemoval) return;
+    if (m_closeRequested) return;
+    if (InConversation()) {
+        // Its end handles the notices. A removal that took the
+        // conversation's own device off the bus ends it now, at its next
+        // wait: nothing more goes out, and nothing else is opened meanwhile.
+        if (m_pendingRemoval && IsDeviceOpen() && !ConversationDeviceLost() && !OpenDeviceOnTheBus()) {
+            LOGLINE(QStringLiteral("The device in use left the bus: the conversation with it ends"));
+            CloseDevice();
+        }
+        return;
+    }
     // A running scan holds m_hSending but gives way to a removal, which stops it.
     const bool onlyScanning = isScan && !m_pendingArrival;
-    // An arrival starts everything over: not in the middle of an upgrade,
-    // also not between its channels, when no flag holds the device.
-    const bool arrivalInUpgrade = m_pendingArrival && m_upgradeRuns > 0;
-    if ((m_hSending && !onlyScanning) || m_connecting || m_upgrading || arrivalInUpgrade) {
+    if ((m_hSending && !onlyScanning) || m_connecting || m_upgrading) {
         QTimer::singleShot(100, this, &TfrmInterface::HandlePendingNotices);
         return;
     }
@@ -78,15 +87,16 @@ void TfrmInterface::HidCtlDeviceRemove()
 {
     LOGLINE(QString::fromUtf8("USB设备移除"));
     m_userClicked = false;
-    // During a scan, and between the channels of an upgrade, only that work
-    // talks to the adapter: the removal probes would go out in the middle of
-    // it on whatever pair it uses, which nothing answers in the CAN modes,
-    // and the adapter would be closed under it. The bus is asked instead;
-    // an adapter still on it means another device went, and the work goes on.
-    if ((isScan || m_upgradeRuns > 0) && OpenDeviceOnTheBus()) {
-        LOGLINE(QStringLiteral("The adapter is still there: the scan or upgrade goes on"));
+    // During a scan only the scan talks to the adapter: the removal probes
+    // would go out in the middle of it on the scan's pair, which nothing
+    // answers in the CAN modes, and the adapter would be closed under it.
+    // The bus is asked instead; an adapter still on it means another device
+    // went, and the scan goes on.
+    if (isScan && OpenDeviceOnTheBus()) {
+        LOGLINE(QStringLiteral("The adapter is still there: the scan goes on"));
         return;
     }
+    const Conversation probes(*this, ConversationKind::Probe, QStringLiteral("a removal is probed"));
     HidCtlEnumerate();
 }
 

@@ -49,10 +49,13 @@ int TfrmInterface::CheckedChannel() const
     return 1;
 }
 
-void TfrmInterface::RunChannelTalk(const std::function<bool()>& talk)
+void TfrmInterface::RunChannelTalk(ConversationKind kind, const std::function<bool()>& talk)
 {
     // A click that comes while the device is busy is not a new conversation.
     if (m_hSending || m_connecting || m_upgrading) return;
+    const Conversation conversation(*this, kind,
+                                    kind == ConversationKind::Read ? QStringLiteral("the receiver is read")
+                                                                   : QStringLiteral("the receiver is written"));
     const bool writeEnabled = btnWrite->isEnabled();
     m_hSending = true;
     btnRead->setEnabled(false);
@@ -67,7 +70,7 @@ void TfrmInterface::RunChannelTalk(const std::function<bool()>& talk)
 
 void TfrmInterface::btnReadClick()
 {
-    RunChannelTalk([this] {
+    RunChannelTalk(ConversationKind::Read, [this] {
         const std::optional<ChannelRegisters> r = ReadReceiverChannel(static_cast<uint8_t>(CheckedChannel()));
         if (!r) {
             ShowChannelResult(LangText(QStringLiteral("parameter_error"), QStringLiteral("Error to Read Parameter.")));
@@ -85,7 +88,7 @@ void TfrmInterface::btnReadClick()
 
 void TfrmInterface::btnWriteClick()
 {
-    RunChannelTalk([this] {
+    RunChannelTalk(ConversationKind::Write, [this] {
         ChannelRegisters r;
         r.colour = ChannelColour(cbRed->isChecked(), cbGreen->isChecked(), cbBlue->isChecked());
         r.middle = m_receiverRegs;

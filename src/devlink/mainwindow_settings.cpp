@@ -95,6 +95,7 @@ void TfrmInterface::btnUpdateClick()
     if (IsDemoMode() || m_hSending || !m_connected) return;
     // An aero unit whose image could not be read has nothing to write back.
     if (IsAeroUnitModel(m_escInfo.model) && !m_paramsRead) return;
+    const Conversation write(*this, ConversationKind::Write, QStringLiteral("the settings are written"));
     m_hSending = true;
     SetMainWindowEnabled(false);
     m_writeRefusal.clear();
@@ -112,6 +113,7 @@ void TfrmInterface::btnUpdateClick()
 void TfrmInterface::btnDefaultClick()
 {
     if (IsDemoMode() || m_hSending || !m_connected) return;
+    const Conversation reset(*this, ConversationKind::Write, QStringLiteral("the factory settings are restored"));
     m_hSending = true;
     SetMainWindowEnabled(false);
     // Starts as a failure: only the device's acknowledgement makes it a success.

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 namespace {
@@ -38,7 +40,8 @@ bool IsUserInput(QEvent::Type type)
 
 } // namespace
 
-InputHold::InputHold(QWidget* window, QString doing) : m_window(window), m_doing(std::move(doing))
+InputHold::InputHold(QWidget* window, QString doing, Mode mode)
+    : m_window(window), m_doing(std::move(doing)), m_mode(mode)
 {
     if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
 }
@@ -46,6 +49,23 @@ InputHold::InputHold(QWidget* window, QString doing) : m_window(window), m_doing
 InputHold::~InputHold()
 {
     if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+    // Posted, so that they come after whatever the holder has left to do,
+    // and in the order they were kept.
+    for (KeptEvent& k : m_kept)
+        if (k.receiver) QCoreApplication::postEvent(k.receiver, k.event.release());
+}
+
+void InputHold::SetMode(Mode mode, QString doing)
+{
+    if (mode != m_mode) m_refused = 0;
+    m_mode = mode;
+    m_doing = std::move(doing);
+}
+
+void InputHold::DropKept()
+{
+    if (!m_kept.empty()) LOGLINE(QStringLiteral("Input kept while %1 dropped (%2 events)").arg(m_doing).arg(m_kept.size()));
+    m_kept.clear();
 }
 
 bool InputHold::Owned(QObject* receiver) const
@@ -66,9 +86,28 @@ bool InputHold::Owned(QObject* receiver) const
     return false;
 }
 
+bool InputHold::CompletesKeptPress(const QObject* receiver, const QEvent* event) const
+{
+    QEvent::Type press;
+    if (event->type() == QEvent::MouseButtonRelease)
+        press = QEvent::MouseButtonPress;
+    else if (event->type() == QEvent::KeyRelease)
+        press = QEvent::KeyPress;
+    else
+        return false;
+    for (const KeptEvent& k : m_kept)
+        if (k.receiver == receiver && k.event->type() == press) return true;
+    return false;
+}
+
 bool InputHold::eventFilter(QObject* watched, QEvent* event)
 {
     if (!IsUserInput(event->type()) || !Owned(watched)) return false;
+    if (m_mode == Mode::Keep || CompletesKeptPress(watched, event)) {
+        if (m_kept.empty()) LOGLINE(QStringLiteral("Input kept while ") + m_doing);
+        m_kept.push_back({QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone())});
+        return true;
+    }
     if (m_refused++ == 0) LOGLINE(QStringLiteral("Input refused while ") + m_doing);
     return true;
 }

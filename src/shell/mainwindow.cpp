@@ -5,6 +5,7 @@
 
 #include "frminfo.h"
 #include "frmprogress.h"
+#include "inputhold.h"
 #include "params/definition.h"
 #include "params/pagesurface.h"
 #include "params/parampages.h"
@@ -155,28 +156,43 @@ void TfrmInterface::changeEvent(QEvent* event)
 
 void TfrmInterface::closeEvent(QCloseEvent* event)
 {
-    // Closing while firmware or settings are on their way would leave the
-    // device half-written, and between the channels of an upgrade it would
-    // hide the window while the next channel is flashed: the close is
-    // ignored until the work ends (a channel scan, which also holds
-    // m_hSending, does not count).
-    const bool upgrade = m_upgradeRuns > 0 || m_upgrading;
-    if (upgrade || (m_hSending && !isScan)) {
+    if (InConversation()) {
         event->ignore();
-        if (upgrade) TellWhyTheWindowStays();
+        const ConversationKind kind = RunningConversationKind();
+        if (kind == ConversationKind::Write || kind == ConversationKind::Upgrade) {
+            // Settings or firmware on their way: a close would leave the
+            // device half-written, so the window stays until they are done.
+            TellWhyTheWindowStays(kind == ConversationKind::Upgrade);
+            return;
+        }
+        // A probe or a read ends at its next wait: its device is closed, so
+        // nothing more goes out, and the window goes once it has returned.
+        LOGLINE(QStringLiteral("Close taken: the conversation with the device ends first"));
+        m_closeRequested = true;
+        CloseDevice();
+        return;
+    }
+    // A channel scan holds m_hSending between its ticks; it does not hold the window.
+    if (m_upgrading || (m_hSending && !isScan)) {
+        event->ignore();
         return;
     }
     FormDestroy();
     event->accept();
 }
 
-void TfrmInterface::TellWhyTheWindowStays()
+void TfrmInterface::TellWhyTheWindowStays(bool upgrade)
 {
     const QString text =
-        LangText(QStringLiteral("upgrade_running"),
-                 IsChinese() ? QString::fromUtf8("正在升级，升级结束后才能关闭窗口。")
-                             : QStringLiteral("An upgrade is running: the window can be closed once it has ended."));
-    LOGLINE(QStringLiteral("Close refused: an upgrade is running"));
+        upgrade ? LangText(QStringLiteral("upgrade_running"),
+                           IsChinese() ? QString::fromUtf8("正在升级，升级结束后才能关闭窗口。")
+                                       : QStringLiteral("An upgrade is running: the window can be closed once it has ended."))
+                : LangText(QStringLiteral("transfer_running"),
+                           IsChinese() ? QString::fromUtf8("正在写入设备，写入结束后才能关闭窗口。")
+                                       : QStringLiteral("The device is being written: the window can be closed once "
+                                                        "it has ended."));
+    LOGLINE(upgrade ? QStringLiteral("Close refused: an upgrade is running")
+                    : QStringLiteral("Close refused: the device is being written"));
     // Once is enough while the line is still the newest.
     if (MessageMemo()->toPlainText().section(QLatin1Char('\n'), 0, 0) != text) ShowMessageText(text, 0);
 }

@@ -18,6 +18,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -43,6 +44,7 @@ class QTableWidget;
 class TPlotGrid;
 
 class HotplugMonitor;
+class InputHold;
 class PageSurface;
 class ParameterPages;
 class QKeyEvent;
@@ -79,6 +81,37 @@ class TfrmInterface : public QMainWindow, public DeviceLink {
 public:
     explicit TfrmInterface(QWidget* parent = nullptr);
     ~TfrmInterface() override;
+
+    // ---- device conversations ---------------------------------------------------
+    // What a conversation with the device is to the window while it runs.
+    enum class ConversationKind {
+        Probe,     // looks idle (a tick's probe, a removal's probes): input waits for its end
+        Read,      // shows busy, changes nothing on the device: input refused, a close ends it
+        Write,     // changes the device: input refused, a close refused
+        Upgrade,   // as Write, said as an upgrade
+    };
+    // Every exchange with the device runs inside one, held by its handler for
+    // its whole run; they nest, the strictest kind holds. While one lives:
+    // reports reach only the device it began on (it ends at its next wait
+    // once that device is gone), the poll timer starts nothing, plug-in and
+    // removal notices wait (a removal of its own device from the bus ends
+    // it), and the user's input waits or is refused by its kind. What waited
+    // runs once the outermost has returned: a held recovery, the notices, a
+    // close, then the input that was kept.
+    class Conversation {
+    public:
+        Conversation(TfrmInterface& window, ConversationKind kind, const QString& doing);
+        ~Conversation();
+        Conversation(const Conversation&) = delete;
+        Conversation& operator=(const Conversation&) = delete;
+        // Its device is gone or the window is closing: nothing more goes out.
+        bool Lost() const { return m_window.ConversationDeviceLost(); }
+
+    private:
+        TfrmInterface& m_window;
+    };
+    // The strictest kind of the conversations running; Probe when none.
+    ConversationKind RunningConversationKind() const;
 
     // ---- start and shutdown -------------------------------------------------
     void FormCreate();
@@ -266,22 +299,9 @@ public:
     void SearchFirmwareList();
 
     // ---- firmware programming ------------------------------------------------------------
-    // An upgrade handler holds one for its whole run, the questions, the
-    // probes and the moments between its channels included: the window is
-    // not closed while one is held.
-    class UpgradeRun {
-    public:
-        explicit UpgradeRun(TfrmInterface& window) : m_window(window) { ++m_window.m_upgradeRuns; }
-        ~UpgradeRun() { --m_window.m_upgradeRuns; }
-        UpgradeRun(const UpgradeRun&) = delete;
-        UpgradeRun& operator=(const UpgradeRun&) = delete;
-
-    private:
-        TfrmInterface& m_window;
-    };
-    int m_upgradeRuns = 0;
-    // A close refused during an upgrade: the memo says why the window stays.
-    void TellWhyTheWindowStays();
+    // A close refused during an upgrade or another transfer: the memo says
+    // why the window stays.
+    void TellWhyTheWindowStays(bool upgrade);
     // Programs `version` of the connected device from its database; "" on
     // success, else the English failure text. channelCaption is "0" for the
     // firmware page.
@@ -294,6 +314,11 @@ public:
     // release note and the version-path rules; empty when refused or declined.
     // A refusal is shown with `refusalPrefix` before it.
     QString ChooseUpgradeVersion(QComboBox* list, const QString& refusalPrefix = QString());
+    // The controller a version was chosen for, as its information read said:
+    // the programming that follows reads it again and goes on only when it
+    // is the same controller with the same firmware (a copy of another's
+    // information packet may have been judged). Kept for one programming.
+    std::optional<EscInfo> m_judgedDevice;
     // Probes the device until it answers, for up to 5 s.
     void AwaitDeviceAnswer();
     // The link adapter page's upgrade: each checked channel selected, its
@@ -359,7 +384,7 @@ public:
     // One conversation of the receiver tool: the poll timer stands back and
     // the window takes no input meanwhile. The talk returns whether a read
     // succeeded (Write is enabled then).
-    void RunChannelTalk(const std::function<bool()>& talk);
+    void RunChannelTalk(ConversationKind kind, const std::function<bool()>& talk);
     // The first checked channel button's number; 1 when none is checked.
     int CheckedChannel() const;
     std::array<uint8_t, 4> m_receiverRegs{};   // registers 1 and 2 as last read, written back unchanged
@@ -478,6 +503,7 @@ protected:
     void OnReadFailure() override;
     bool DeviceNoticePending() const override { return m_pendingArrival || m_pendingRemoval; }
     void DeviceListChanged() override;
+    void ConversationEnded(bool recover) override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -530,6 +556,21 @@ private:
     // lang.ini as read and parsed on another thread while the window is
     // built; the first ReadLangIni takes it.
     void ReadLangIniAhead();
+
+    // The conversations running, outermost first, and the input hold they share.
+    struct RunningConversation {
+        ConversationKind kind;
+        QString doing;
+    };
+    std::vector<RunningConversation> m_conversations;
+    std::unique_ptr<InputHold> m_conversationHold;
+    // A close came while a conversation that may end early ran: the window
+    // goes once it has returned.
+    bool m_closeRequested = false;
+    void ApplyConversationHold();
+    // What waited for the outermost conversation: the read-failure recovery,
+    // the device notices, a close.
+    void RunWhatWaited(bool recover);
 
     HotplugMonitor* m_hotplug = nullptr;
     SharedIni m_langIni;

@@ -89,9 +89,9 @@ void TfrmInterface::btnUpgrade2Click()
         LOGLINE(QStringLiteral("Channel upgrade not started: the device is busy"));
         return;
     }
-    // The window stays open until the last channel is done: no flag holds
-    // it during the controller's probes or between the channels.
-    const UpgradeRun run(*this);
+    // One conversation from the first channel to the last: the window stays
+    // open, and no notice, tick or click comes between the channels.
+    const Conversation upgrade(*this, ConversationKind::Upgrade, QStringLiteral("the channels are upgraded"));
     SetMainWindowEnabled(false);
     // The poll timer stands back until every channel is done, also in the
     // moments between channels when no upgrade flag is set.
@@ -116,6 +116,11 @@ void TfrmInterface::btnUpgrade2Click()
     for (int n = 1; n <= 8; ++n) {
         QCheckBox* box = cbChannel[static_cast<size_t>(n)];
         if (!box->isChecked()) continue;
+        if (upgrade.Lost()) {
+            // The adapter is gone: the channels left are neither upgraded nor failed.
+            LOGLINE(QStringLiteral("Channel upgrade ends: the adapter is gone"));
+            break;
+        }
         if (IsDeviceListed()) m_escInfo = identified;
         const QString caption = box->text();
         useMarkers(TRAVOBUS2->isChecked() ? HeaderLinkAdapter : CanHeader);
@@ -124,7 +129,9 @@ void TfrmInterface::btnUpgrade2Click()
         probeTwice();
         AwaitAckFast(CmdConnectReply);
 
-        if (SelectChannel(static_cast<uint8_t>(n)) == ChannelSelection::Acknowledged) {
+        // Confirmed by a second acknowledged selection: an acknowledgement the
+        // adapter sent twice must not pass for a channel that never answered.
+        if (SelectChannel(static_cast<uint8_t>(n), 2) == ChannelSelection::Acknowledged) {
             useMarkers(TRAVOBUS3->isChecked() ? CanHeader : HeaderSpeedController);
             m_hSending = false;
             if (TRAVOBUS4->isChecked()) {

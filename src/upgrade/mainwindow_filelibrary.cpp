@@ -32,6 +32,7 @@ constexpr int MaxRecordStarts = 10;
 constexpr uint32_t PassPauseMs = 50;
 constexpr int ConnectAnswerMs = 50;
 constexpr int WriteAnswerMs = 150;
+constexpr uint32_t CommitSettleMs = 150;
 
 const uint8_t* Bytes(const QByteArray& a) { return reinterpret_cast<const uint8_t*>(a.constData()); }
 
@@ -88,6 +89,7 @@ void TfrmInterface::btnUpdateFileClick()
 {
     // The button may be pressed while another conversation waits on the card.
     if (m_hSending || m_connecting || m_upgrading) return;
+    const Conversation upgrade(*this, ConversationKind::Upgrade, QStringLiteral("the card's file library is updated"));
     SetMainWindowEnabled(false);
     const bool done = RunFileLibraryUpdate();
     DebugOutput(done ? QString::fromUtf8("更新文件库完成") : QString::fromUtf8("更新文件库失败"));
@@ -167,6 +169,7 @@ QString TfrmInterface::TransferFileLibrary(QStringList* notes)
     // Late answers of an earlier conversation are nothing to this one.
     m_cardLedger = {};
     DropCardAnswers();
+    m_cardLedger.unowed = 0;
 
     for (;;) {
         PumpMessages();
@@ -211,7 +214,19 @@ QString TfrmInterface::TransferFileLibrary(QStringList* notes)
             break;
         }
 
+        // The commit needs every answer of the pass to have been its own
+        // request's: the answers still on their way come in first, and one
+        // that no request was owed (a card that sent an answer twice) means
+        // a file may have been taken for present, or a piece for accepted,
+        // on another's answer. The files are asked about again then.
+        Delay(CommitSettleMs);
         DropCardAnswers();
+        if (m_cardLedger.unowed > 0) {
+            LOGLINE(QStringLiteral("An answer came twice: the files are asked about again before the commit"));
+            m_cardLedger.unowed = 0;
+            ++e;
+            continue;
+        }
         if (!SendCommand(CmdCommitFileLibrary)) {
             result = QStringLiteral("Error.");
             break;

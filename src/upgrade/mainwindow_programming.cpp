@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -44,7 +45,8 @@ QByteArray TfrmInterface::FirmwareNonceText() const
 void TfrmInterface::AwaitDeviceAnswer()
 {
     const uint32_t start = TickCount();
-    while (static_cast<uint32_t>(TickCount() - start) < WaitForDeviceMs) {
+    // A device closed under the wait (pulled, or the window closing) never answers.
+    while (static_cast<uint32_t>(TickCount() - start) < WaitForDeviceMs && IsDeviceOpen()) {
         PumpMessages();
         LOGLINE(QString::fromUtf8("发送连接请求13"));
         const bool sent = SendCommand(CmdConnect) != 0;
@@ -91,8 +93,16 @@ QString TfrmInterface::ProgramFirmware(const QString& version, const QString& ch
     if (MaskWithoutIdentity()) return QString::fromLatin1(IdentityError);
 
     AwaitDeviceAnswer();
+    const std::optional<EscInfo> judged = std::exchange(m_judgedDevice, std::nullopt);
     if (!GetInformation(0).isEmpty()) return QStringLiteral("ESC Error.");
     if (MaskWithoutIdentity()) return QString::fromLatin1(IdentityError);
+    if (judged && (judged->model != m_escInfo.model || judged->hardware != m_escInfo.hardware ||
+                   judged->firmware != m_escInfo.firmware)) {
+        LOGLINE(QStringLiteral("The controller read before programming is not the one its version was chosen for: ") +
+                QString::fromLatin1(judged->model + '/' + judged->firmware) + QStringLiteral(" then ") +
+                QString::fromLatin1(m_escInfo.model + '/' + m_escInfo.firmware));
+        return QStringLiteral("ESC Error.");
+    }
 
     PumpMessages();
     QString error;
@@ -135,7 +145,7 @@ QString TfrmInterface::ProgramFirmware(const QString& version, const QString& ch
 
 void TfrmInterface::btnUpgradeClick()
 {
-    const UpgradeRun run(*this);
+    const Conversation upgrade(*this, ConversationKind::Upgrade, QStringLiteral("the firmware is upgraded"));
     SetMainWindowEnabled(false);
     const bool done = UpgradeFirmwareWithRules();
     LOGLINE(done ? QString::fromUtf8("更新固件完成") : QString::fromUtf8("更新固件失败"));
@@ -155,6 +165,7 @@ QString TfrmInterface::ChooseUpgradeVersion(QComboBox* list, const QString& refu
         return QString();
 
     const versionpath::Decision path = versionpath::Decide(ini, section, firmware, target);
+    m_judgedDevice = m_escInfo;
     switch (path.action) {
     case versionpath::Action::Program:
         return path.version;
@@ -201,6 +212,8 @@ bool TfrmInterface::AwaitProgramCard()
     while (static_cast<uint32_t>(TickCount() - start) < WaitForDeviceMs) {
         PumpMessages();
         Delay(100);
+        // The card's adapter closed under the wait: there is nothing to try again on.
+        if (!IsDeviceOpen()) return false;
         if (DevListBox->count() == 0) return true;
         LOGLINE(QString::fromUtf8("发送连接请求14"));
         if (SendCommand(CmdConnect) != 0) return true;

@@ -12,16 +12,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 namespace {
 
 using Outcome = DeviceLink::RecordOutcome;
 
-// The card's status answer (function 0x44): CRC one byte before the end.
-QByteArray Status(uint8_t status)
+// The card's status answer (function 0x44): the record's length field and
+// the piece's number, the status, CRC one byte before the end.
+QByteArray Status(uint8_t status, uint16_t lengthField, int piece)
 {
-    QByteArray f = QByteArray::fromHex("66640444000A0A00");
+    QByteArray f = QByteArray::fromHex("66640444");
+    for (int v : {int(lengthField), piece}) {
+        f.append(char(v >> 8));
+        f.append(char(v & 0xFF));
+    }
     f.append(char(status));
     AppendModbusCrc(f);
     f.append('\0');
@@ -46,25 +52,35 @@ protected:
         // next scripted status (accepted once the script is used up).
         scripted::Get().onWrite = [this](const QByteArray& report) {
             if (uint8_t(report[0]) != 253) return;
-            pieces.push_back(scripted::Payload(report, RecordPieceSize));
+            const QByteArray piece = scripted::Payload(report, RecordPieceSize);
+            pieces.push_back(piece);
             times.push_back(vc.clock.NowMs());
-            for (; held > 0; --held) scripted::QueueAnswer(Status(Accepted));
+            // A piece sent again keeps its number.
+            if (piece.startsWith(QByteArray::fromHex("64660444"))) {
+                recordPieces.clear();
+                lengthField = uint16_t((uint8_t(piece[4]) << 8) | uint8_t(piece[5]));
+            }
+            int number = int(std::find(recordPieces.begin(), recordPieces.end(), piece) - recordPieces.begin());
+            if (number == int(recordPieces.size())) recordPieces.push_back(piece);
+            for (; !held.empty(); held.pop_front()) scripted::QueueAnswer(Status(Accepted, lengthField, held.front()));
             int status = Accepted;
             if (!script.empty()) {
                 status = script.front();
                 script.pop_front();
             }
             if (status == Held)
-                ++held;
+                held.push_back(number);
             else if (status != Silent)
-                scripted::QueueAnswer(Status(uint8_t(status)));
+                scripted::QueueAnswer(Status(uint8_t(status), lengthField, number));
         };
     }
 
     ScopedVirtualClock vc;
     TestHost host;
     std::deque<int> script;
-    int held = 0;
+    std::deque<int> held;   // numbers of the pieces whose status is held
+    std::vector<QByteArray> recordPieces;
+    uint16_t lengthField = 0;
     std::vector<QByteArray> pieces;
     std::vector<uint64_t> times;
 };
@@ -118,7 +134,7 @@ TEST_F(FileRecord, StatusDecidesBetweenResendAndAbandon)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         script = c.script;
-        held = 0;
+        held.clear();
         host.m_cardLedger = {};
         scripted::Get().reads.clear();
         pieces.clear();

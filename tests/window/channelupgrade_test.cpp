@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -172,7 +173,8 @@ TEST_F(ChannelUpgrade, GoodChannelsAreProgrammedAndTheOthersLeftAlone)
         ExpectUntouched(7);
         EXPECT_TRUE(SentOnChannel(5).empty()) << "the adapter never routed to the silent channel";
         EXPECT_EQ(SentCount(SelectionFrame(5)), 6);
-        for (int n : {2, 7, 8}) EXPECT_EQ(SentCount(SelectionFrame(n)), 1) << "channel " << n;
+        // Each answered selection is confirmed by a second one.
+        for (int n : {2, 7, 8}) EXPECT_EQ(SentCount(SelectionFrame(n)), 2) << "channel " << n;
 
         const QStringList lines = MemoLines();
         QStringList outcomes;
@@ -260,6 +262,8 @@ TEST_F(ChannelUpgrade, RemovalDuringTheUpgradeEndsItCleanly)
     user.start();
     Click(window->btnUpgrade2);
     user.stop();
+    // The removal is handled once the upgrade has returned.
+    QCoreApplication::processEvents();
 
     ASSERT_TRUE(pulled);
     EXPECT_EQ(SentOnChannel(8).size(), 0u);
@@ -276,7 +280,12 @@ TEST_F(ChannelUpgrade, RemovalDuringTheUpgradeEndsItCleanly)
     EXPECT_TRUE(failed) << lines.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(window->m_upgrading);
     EXPECT_TRUE(window->m_escInfo.model.isEmpty()) << "the removal cleared the device texts";
-    ExpectReleased();
+    // Released, and with no adapter left the timer rests as it does when idle.
+    EXPECT_EQ(window->m_frameHeader, 0xA8);
+    EXPECT_FALSE(window->m_hSending);
+    EXPECT_EQ(window->m_upgradeIndex, 0);
+    EXPECT_FALSE(window->Timer1->Enabled());
+    EXPECT_TRUE(window->centralWidget()->isEnabled());
 
     // Plugged in again, the adapter is found and identified once more.
     sim::Plug(QStringLiteral("link-8ch"));
@@ -298,7 +307,10 @@ TEST_F(ChannelUpgrade, CanToEscSelectsOnTheCanPairAndProbesFirst)
     ExpectProgrammed(2, "2.0.3");
     const std::vector<QByteArray> sent = Sent();
     const QByteArray selectCan2 = QByteArray::fromHex("B612000002 3635 6B");
-    const auto at = std::find(sent.begin(), sent.end(), selectCan2);
+    // The selection and its confirmation, then the probes.
+    const auto first = std::find(sent.begin(), sent.end(), selectCan2);
+    ASSERT_NE(first, sent.end());
+    const auto at = std::find(first + 1, sent.end(), selectCan2);
     ASSERT_NE(at, sent.end());
     ASSERT_GE(sent.end() - at, 21);
     for (int i = 1; i <= 20; ++i) EXPECT_EQ(at[i], QByteArray::fromHex("A900FF9A")) << "probe " << i;

@@ -11,6 +11,7 @@
 #include "params/definition.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -138,9 +139,36 @@ TEST_F(PageBuildTurns, ARemovalIsHandledOnceTheSetUpHasEnded)
         true);
 }
 
-TEST_F(PageBuildTurns, ACloseFreesNothingUnderTheBuild)
+// A close in any turn of the build ends the set-up: what the build made
+// stays until it is done, nothing more goes to the device after the close,
+// and the window goes once the set-up has returned, never before.
+TEST_F(PageBuildTurns, ACloseEndsTheSetUpAndFreesNothingUnderTheBuild)
 {
-    Sweep([](TfrmInterface& w) { w.close(); }, [](TfrmInterface&, const Reference&) {});
+    const Reference ref = Undisturbed();
+    ASSERT_GE(ref.turns, 8);
+    for (int at = 0; at < ref.turns; ++at) {
+        SCOPED_TRACE("turn " + std::to_string(at));
+        Fresh();
+        TfrmInterface& w = Window();
+        size_t logAtClose = 0;
+        bool visibleAfterClose = false;
+        BuildTurns watch(w, at, [&] {
+            w.close();
+            visibleAfterClose = w.isVisible();
+            logAtClose = sim::WireLog().size();
+        });
+        ConnectDevice(3);
+        ASSERT_TRUE(watch.Injected());
+        EXPECT_TRUE(watch.MadeStillThere());
+        EXPECT_TRUE(visibleAfterClose) << "the window went while the set-up ran";
+        int after = 0;
+        for (size_t i = logAtClose; i < sim::WireLog().size(); ++i)
+            after += sim::WireLog()[i].direction == sim::Direction::HostToDevice;
+        EXPECT_EQ(after, 0) << "frames went out after the close";
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w.isVisible());
+        if (HasFailure()) return;
+    }
 }
 
 } // namespace

@@ -22,9 +22,10 @@
 // loaded machine part of the figure is the GUI thread waiting for a
 // processor (<phase>_queued_ms, from its schedstat); <phase>_own_ratio is
 // the ratio without it. The
-// floor of wirefloor.h (prescribed waits and round trips counted from the
-// wire log, without the time-outs) checks the schedule from below; both runs
-// must hold the same conversation (extra_reports counts the difference).
+// floor of wirefloor.h (the waits the conversation must make when the device
+// answers at once, and the round trips, counted from the wire log) checks the
+// schedule from below; both runs must hold the same conversation
+// (extra_reports counts the difference).
 //
 // A user sees a frozen window wherever the event loop serves no event:
 // <phase>_stall_ms is the longest time the loop went without serving one,
@@ -255,7 +256,7 @@ void BM_Device(benchmark::State& state, const char* personality, const char* fir
         for (int p = 0; p < PhaseCount; ++p) {
             const PhaseRun& s = steady.phases[static_cast<size_t>(p)];
             const PhaseRun& v = waits.phases[static_cast<size_t>(p)];
-            const WireFloor f = FloorOf(v.wire, kLatencyMs);
+            const WireFloor f = FloorOf(v.wire, kLatencyMs, p == Connect ? InfoPause::Counted : InfoPause::None);
             // Both runs should hold the same conversation; a difference means
             // a time-out fired on the steady clock that did not on the virtual one.
             extraReports += std::abs(static_cast<int>(s.wire.size()) - static_cast<int>(v.wire.size()));

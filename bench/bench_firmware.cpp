@@ -2,11 +2,16 @@
 //
 // BootloaderTransfer: the protocol-B bootloader transfer of an image of the
 // sample size (1024 + 1024 + 256 bytes) against the simulated controller on
-// the steady clock with 1 ms per answer, against the protocol's own floor:
-// the pauses it prescribes (50 ms at the start, 10 ms after each block
-// start, 20 ms between the 32-byte pieces of a data frame, 10 ms before each
-// block end, 300 ms after the last block) plus one round trip per answer
-// (the enter write, each block start and end, the tail).
+// the steady clock with 1 ms per answer, against the protocol's own floor
+// counted from its wire log (wirefloor.h): the pauses it prescribes (50 ms
+// at the start, 10 ms after each block start, 20 ms between the 32-byte
+// pieces of a data frame, 10 ms before each block end, 300 ms after the last
+// block), the read for a stale acknowledgement after the first pause
+// (nothing is queued, so its three reads run out, each followed by its
+// 5 ms pause), plus one round trip per answer (the enter write, each block
+// start and end, the tail). schedule_ms is the same transfer on the virtual
+// clock, where every wait costs nothing but moves the clock: it is never
+// below the floor.
 //
 // DecodeContainer: decryption and decoding of a 1 MiB container (hex text
 // with CR LF every 32 digits, both digests checked) against what any reader
@@ -14,6 +19,7 @@
 // CTR and OMAC over them) and the MD5 of both parts.
 
 #include "benchsupport.h"
+#include "wirefloor.h"
 
 #include "devlink/clock.h"
 #include "devlink/devicelink.h"
@@ -34,29 +40,23 @@ constexpr int kImageSize = 2304;
 // The conversation without a window.
 class Link : public DeviceLink {};
 
-double FloorMs(int imageSize)
-{
-    double ms = 50;   // start of the transfer
-    int answers = 2;  // enter, tail
-    for (int at = 0; at < imageSize; at += BootBlockSize) {
-        const int s = std::min(BootBlockSize, imageSize - at);
-        const int pieces = (s + 10 + BootPieceSize - 1) / BootPieceSize;
-        ms += 10 + 20.0 * (pieces - 1) + 10;
-        answers += 2;
-    }
-    return ms + 300 + answers * kLatencyMs;
-}
+struct Transfer {
+    double seconds = 0;
+    double clockMs = 0;
+    double floorMs = 0;
+    bool programmed = false;
+};
 
-void BootloaderTransfer(benchmark::State& state)
+// One transfer of `image` into a freshly connected controller on `clock`
+// (nullptr: the steady clock).
+Transfer Flash(const QByteArray& image, Clock* clock)
 {
-    const FirmwareParts parts = FixtureFirmwareParts("bench", 128, kImageSize - 128);
-    const QByteArray image = parts.driver + parts.firmware;
-    PairedTimes times;
-    for (auto _ : state) {
-        SetClock(nullptr);
-        sim::Reset();
-        sim::SetAnswerLatency(kLatencyMs);
-        sim::Plug(QStringLiteral("esc-b"));
+    SetClock(clock);
+    sim::Reset();
+    sim::SetAnswerLatency(kLatencyMs);
+    sim::Plug(QStringLiteral("esc-b"));
+    Transfer t;
+    {
         Link link;
         link.EnumerateMatchingDevices();
         link.OpenSelectedDevice();
@@ -65,20 +65,50 @@ void BootloaderTransfer(benchmark::State& state)
         link.m_connected = true;
         link.m_hSending = true;
 
+        sim::ClearWireLog();
+        const uint64_t clockStart = GetClock().NowMs();
         const Stopwatch watch;
         const int result = link.FlashImageB(7, reinterpret_cast<const uint8_t*>(image.constData()), 300,
                                             static_cast<int>(image.size()));
-        const double figure = watch.Seconds();
-        times.AddFigure(figure);
-        state.SetIterationTime(figure);
-        times.AddBaseline(FloorMs(kImageSize) / 1000.0);
-        if (result != 2 || sim::Programmed().image != image) {
+        t.seconds = watch.Seconds();
+        t.clockMs = static_cast<double>(GetClock().NowMs() - clockStart);
+        t.floorMs = FloorOf(sim::WireLog(), kLatencyMs, InfoPause::None).FloorMs();
+        t.programmed = result == 2 && sim::Programmed().image == image;
+        link.CloseDevice();
+    }
+    sim::Reset();
+    SetClock(nullptr);
+    return t;
+}
+
+void BootloaderTransfer(benchmark::State& state)
+{
+    const FirmwareParts parts = FixtureFirmwareParts("bench", 128, kImageSize - 128);
+    const QByteArray image = parts.driver + parts.firmware;
+    PairedTimes times;
+    double floorMs = 0;
+    double scheduleMs = 0;
+    for (auto _ : state) {
+        const Transfer run = Flash(image, nullptr);
+        VirtualClock virtualClock;
+        const Transfer schedule = Flash(image, &virtualClock);
+        if (!run.programmed || !schedule.programmed) {
             state.SkipWithError("the transfer failed");
             break;
         }
-        link.CloseDevice();
-        sim::Reset();
+        if (schedule.clockMs + 0.5 < schedule.floorMs) {
+            state.SkipWithError("the schedule is below the protocol's floor");
+            break;
+        }
+        times.AddFigure(run.seconds);
+        state.SetIterationTime(run.seconds);
+        times.AddBaseline(run.floorMs / 1000.0);
+        floorMs += run.floorMs;
+        scheduleMs += schedule.clockMs;
     }
+    const double n = std::max<double>(1, static_cast<double>(state.iterations()));
+    state.counters["floor_ms"] = floorMs / n;
+    state.counters["schedule_ms"] = scheduleMs / n;
     times.Report(state);
 }
 BENCHMARK(BootloaderTransfer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

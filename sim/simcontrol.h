@@ -109,7 +109,8 @@ void UnplugAdapter(int adapter);
 void UnplugAdapterAfterWrites(int adapter, int reports, const QString& replacement = {});
 // A stalled adapter: each of the next `reports` host reports is taken only
 // `ms` after hid_write was called (on the program's clock), and hid_write
-// blocks that long. A pull ends the stall at once (hid_write fails then).
+// blocks that long. A pull of its adapter ends the stall at once (hid_write
+// fails then).
 void StallWrites(int reports, uint32_t ms);
 bool IsPlugged();
 QStringList Personalities();

@@ -4,6 +4,10 @@
 
 #include "simhost.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 const QByteArray ProbeEsc = Bytes({0xA9, 0x00, 0xFF, 0x9A});
@@ -235,5 +239,35 @@ TEST_F(SimSeveralAdapters, CardLibraryAndChannelsOfTheInspectedAdapter)
         EXPECT_EQ(ReadFrom(dev).isEmpty(), adapter == 3) << "adapter " << adapter;
         sim::InspectAdapter(adapter);
         EXPECT_EQ(sim::RoutedChannel(), adapter == 3 ? 0 : 2) << "adapter " << adapter;
+    }
+}
+
+// A stalled write ends at the pull of its own adapter, and waits its whole
+// time when another adapter is pulled.
+TEST_F(SimSeveralAdapters, AStalledWriteEndsOnlyWhenItsOwnAdapterIsPulled)
+{
+    struct Case {
+        int pulled;
+        int result;
+        uint64_t endsAfterMs;
+    };
+    for (const Case c : {Case{1, 65, 100}, Case{2, -1, 50}}) {
+        SCOPED_TRACE(c.pulled);
+        sim::Reset();
+        PlugAndOpen("card-road-a");
+        hid_device* b = PlugAndOpen("card-road-a");
+        sim::StallWrites(1, 100);
+        const uint64_t t0 = Now();
+        std::atomic<int> result{0};
+        std::thread writer([&] { result = WriteTo(b, ProbeEsc); });
+        const auto done = [&] { return result.load() != 0; };
+        EXPECT_FALSE(m_clock.clock.WaitFor(50, done));
+        sim::UnplugAdapter(c.pulled);
+        // Real time for the writer to notice the pull.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_TRUE(m_clock.clock.WaitFor(100, done));
+        writer.join();
+        EXPECT_EQ(result.load(), c.result);
+        EXPECT_EQ(Now(), t0 + c.endsAfterMs);
     }
 }

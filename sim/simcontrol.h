@@ -136,9 +136,11 @@ void InjectFault(const Fault& fault);
 // under the simulator's lock: it must not call back into the simulator.
 using AnswerFilter = std::function<bool(const QByteArray& payload)>;
 void InjectFault(const Fault& fault, AnswerFilter only);
-// Drops the faults not yet used up and the bootloader's chosen end statuses.
+// Drops the faults not yet used up, the copies of repeated answers still to
+// come and the bootloader's chosen end statuses.
 void ClearFaults();
-// Faults injected and not yet used up.
+// Faults injected and not yet used up, and copies of repeated answers still
+// to come.
 int PendingFaults();
 
 // Time between a host report and the device's answer (default 1 ms).

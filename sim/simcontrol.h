@@ -29,6 +29,9 @@ struct WireReport {
     // channel it chose), or when it sent an answer. 0 before any selection
     // and on other adapters.
     int channel = 0;
+    // The number of the adapter the report went to or came from (see
+    // PlugAdapter); 0 for a report to the unrelated device.
+    int adapter = 0;
 };
 // Output report 4 is the adapters' catch-all 64-byte report: its entry holds
 // the frame the device recognised in it (a 24-byte data packet, a 47-byte
@@ -45,6 +48,7 @@ enum class FaultKind {
     Late,        // the answer arrives after `delayMs`
     DropPacket,  // protocol A block read: one data packet is lost (the rest follow)
     Short,       // receiver tool: the Modbus answer loses the two bytes before its CRC
+    Repeat,      // the answer is sent, and a copy of it again later (see copyAfterReports)
 };
 // A device that sent a NAK or an error answer in place of a block packet
 // gives that block up: the host's next request starts it from packet 0.
@@ -54,6 +58,10 @@ enum class FaultKind {
 // with it and the CRC is made anew.
 // A lost packet (Silence, DropPacket) is sent again when the host repeats
 // its request without having acknowledged it.
+// A repeated answer's copy becomes readable on the handle that wrote the
+// report it waits for, just after the adapter took that report and before
+// anything the device answers to it; the wire log holds it as an answer
+// (with the channel of the answer it copies). It is lost with its adapter.
 
 struct Fault {
     FaultKind kind;
@@ -62,6 +70,9 @@ struct Fault {
     // Answers let through before the fault hits. DropPacket counts and hits
     // protocol-A data packets only; the other kinds count every answer.
     int skip = 0;
+    // For Repeat: the copy comes once the host has written this many more
+    // reports to the same adapter (0: right behind the answer itself).
+    int copyAfterReports = 1;
 };
 
 // Back to nothing plugged, no faults, an empty wire log, default latency.
@@ -72,16 +83,34 @@ void Reset();
 // plugged (enumerated in plug order); false for an unknown name. A plug
 // before the first hid_init also makes ESCDESK_SIM ignored.
 bool Plug(const QString& personality);
+// The same, giving the adapter's number: 1, 2, ... in plug order since the
+// last Reset(), a new one for every plug (a number is never given twice).
+// 0 for an unknown name.
+int PlugAdapter(const QString& personality);
+// The numbers of the adapters plugged now, in plug order.
+std::vector<int> PluggedAdapters();
 // The adapters are pulled: enumeration no longer lists them, and reads and
 // writes on a handle opened before fail (-1). Answers not yet read are lost.
 void Unplug();
-// The adapter disappears after the host has written `reports` more reports
-// (the last of them still reaches the device; its answers are lost).
-// 0 pulls it at once.
+// The adapters disappear after the host has written `reports` more reports
+// to any of them (the last of them still reaches its device; its answers
+// are lost). 0 pulls them at once.
 void UnplugAfterWrites(int reports);
+// One adapter is pulled as Unplug() pulls them all (with one removal
+// notice); the others stay plugged and keep answering. Nothing happens for
+// a number not plugged.
+void UnplugAdapter(int adapter);
+// That adapter disappears after the host has written `reports` more reports
+// to it (the last of them still reaches it; its answers are lost); 0 pulls
+// it at once. When `replacement` names a personality, a new adapter with it
+// is plugged in its place at that moment (its number is the next one, its
+// arrival notice follows the removal notice). A later call for the same
+// adapter replaces the earlier one.
+void UnplugAdapterAfterWrites(int adapter, int reports, const QString& replacement = {});
 // A stalled adapter: each of the next `reports` host reports is taken only
 // `ms` after hid_write was called (on the program's clock), and hid_write
-// blocks that long. A pull ends the stall at once (hid_write fails then).
+// blocks that long. A pull of its adapter ends the stall at once (hid_write
+// fails then).
 void StallWrites(int reports, uint32_t ms);
 bool IsPlugged();
 QStringList Personalities();
@@ -89,8 +118,8 @@ QStringList Personalities();
 // ---- plug-in and removal notices ----------------------------------------------
 // The simulator stands in for the udev monitor the program watches for
 // hidraw devices. While notices are on (off after Reset()), every plug and
-// every pull (Plug, Unplug, UnplugAfterWrites and the unrelated device
-// below) sends an "add" or "remove" notice to each monitor that receives;
+// every pull (the plugs and pulls above, and the unrelated device below)
+// sends an "add" or "remove" notice to each monitor that receives;
 // the program reads it from its event loop. While they are off the monitor
 // stays quiet and tests deliver notices to the window themselves.
 void SetHotplugNotices(bool on);
@@ -107,9 +136,11 @@ void InjectFault(const Fault& fault);
 // under the simulator's lock: it must not call back into the simulator.
 using AnswerFilter = std::function<bool(const QByteArray& payload)>;
 void InjectFault(const Fault& fault, AnswerFilter only);
-// Drops the faults not yet used up and the bootloader's chosen end statuses.
+// Drops the faults not yet used up, the copies of repeated answers still to
+// come and the bootloader's chosen end statuses.
 void ClearFaults();
-// Faults injected and not yet used up.
+// Faults injected and not yet used up, and copies of repeated answers still
+// to come.
 int PendingFaults();
 
 // Time between a host report and the device's answer (default 1 ms).
@@ -118,10 +149,19 @@ void SetAnswerLatency(uint32_t ms);
 const std::vector<WireReport>& WireLog();
 void ClearWireLog();
 
+// ---- the inspected adapter ------------------------------------------------------
+// The functions below that read or change a device (images, programming,
+// channels, the card's library) act on the inspected adapter: the one
+// plugged last unless a test chose another. Its memory stays readable after
+// it was pulled.
+// Chooses the adapter by its number; 0 goes back to the one plugged last.
+// A number not given since the last Reset() stands for no adapter: reads
+// are empty and changes do nothing. Reset() goes back to 0.
+void InspectAdapter(int adapter);
+
 // The parameter image of the unit behind the adapter (the speed controller,
 // or the unit itself), and its factory image (restored by command 10).
-// The adapter is the one plugged last; its memory stays readable after it
-// was pulled. A unit that speaks both protocols has one image per protocol;
+// A unit that speaks both protocols has one image per protocol;
 // these are the image of the protocol it speaks now. Empty when none.
 QByteArray DeviceImage();
 // A protocol-A image must end with a packet of 0 to 4 bytes (size modulo 16),
@@ -138,7 +178,7 @@ void SetCapabilityWord(uint16_t word);
 uint16_t CapabilityWord();
 
 // ---- firmware programming ------------------------------------------------------
-// What programming left in the configured unit of the adapter plugged last:
+// What programming left in the configured unit of the inspected adapter:
 // the protocol-A driver and firmware, the protocol-B bootloader's committed
 // image, and whether its bootloader still runs (an interrupted flash leaves
 // it there, answering nothing but bootloader frames).
@@ -149,7 +189,7 @@ struct ProgrammedFlash {
     bool inBootloader = false;
 };
 ProgrammedFlash Programmed();
-// The configured unit of the adapter plugged last is switched off and on
+// The configured unit of the inspected adapter is switched off and on
 // while the adapter stays plugged: a bootloader left without a commit ends,
 // and the unit runs the firmware it held before (the bootloader takes an
 // image over only on its commit).
@@ -163,7 +203,7 @@ void FailWrites(int count, int skip = 0);
 
 // ---- the link adapter with eight channels (personality "link-8ch") -----------
 // Holding registers 0..3 of the Modbus receiver on `channel` (1..8) of the
-// adapter plugged last; empty when that channel holds no receiver.
+// inspected adapter; empty when that channel holds no receiver.
 std::vector<uint16_t> ReceiverRegisters(int channel);
 void SetReceiverRegisters(int channel, const std::vector<uint16_t>& registers);
 // The channel the adapter routes to (0 before command 18 chose one) and the
@@ -183,7 +223,7 @@ bool SetChannelSilent(int channel, bool silent = true);
 ProgrammedFlash ChannelProgrammed(int channel);
 
 // ---- the program card's file library (personality "card-library") ------------
-// The card of the adapter plugged last that holds a file library. It speaks
+// The card of the inspected adapter that holds a file library. It speaks
 // protocol A at its marker pair 0xAB/0xBA and protocol B at address 'g'.
 // Files are known by their library name (the file name without its
 // extension); a stored file holds what its record carried: the file and the

@@ -147,7 +147,9 @@ void Refuse(Answer& a, Unit* unit)
 }
 
 // Applies the front fault to one answer. False when the answer is lost.
-bool ApplyFaultLocked(Answer& a, Unit* unit, uint64_t& due)
+// `copyAfter` becomes the host reports to wait before a copy of the answer
+// comes again (-1: no copy).
+bool ApplyFaultLocked(Answer& a, Unit* unit, uint64_t& due, int& copyAfter)
 {
     SimState& s = State();
     if (s.faults.empty()) return true;
@@ -178,6 +180,9 @@ bool ApplyFaultLocked(Answer& a, Unit* unit, uint64_t& due)
     case FaultKind::Short:
         a.payload = ShortenedModbusAnswer(a.payload);
         return true;
+    case FaultKind::Repeat:
+        copyAfter = std::max(hit.copyAfterReports, 0);
+        return true;
     }
     return true;
 }
@@ -187,21 +192,65 @@ int RoutedChannelOf(const Adapter* adapter)
     return adapter && adapter->channels ? adapter->channels->RoutedChannel() : 0;
 }
 
-void QueueLocked(const QByteArray& report, uint64_t due, int handleId, int serial, int channel)
+void QueueLocked(const QByteArray& report, uint64_t due, int handleId, const Adapter& from, int channel)
 {
     auto& q = State().inFlight;
     // After every answer due at the same time or earlier: answers keep their order.
     auto pos = std::upper_bound(q.begin(), q.end(), due,
                                 [](uint64_t d, const InFlight& f) { return d < f.dueUs; });
-    q.insert(pos, InFlight{due, handleId, serial, report, channel});
+    q.insert(pos, InFlight{due, handleId, from.serial, report, channel, from.number});
     // A read waiting on another thread works out its wake-up time anew.
     ++State().answersQueued;
     if (State().readersWaiting.load() > 0) GetClock().Wake();
 }
 
-void LogLocked(Direction direction, const QByteArray& report, uint64_t time, int channel)
+void LogLocked(Direction direction, const QByteArray& report, uint64_t time, int channel, int adapter)
 {
-    State().log.push_back(WireReport{direction, report, time, channel});
+    State().log.push_back(WireReport{direction, report, time, channel, adapter});
+}
+
+// The adapter the state functions act on; null when there is none.
+Adapter* InspectedLocked()
+{
+    const SimState& s = State();
+    if (s.inspected == 0) return s.plugHistory.empty() ? nullptr : s.plugHistory.back().get();
+    if (s.inspected < 0 || s.inspected > static_cast<int>(s.plugHistory.size())) return nullptr;
+    return s.plugHistory[static_cast<size_t>(s.inspected - 1)].get();
+}
+
+// What the adapters whose serial `gone` accepts still had for the host is
+// lost: answers on their way, copies to come and reports not yet read.
+template <typename Gone>
+void LoseAnswersLocked(Gone gone)
+{
+    SimState& s = State();
+    std::erase_if(s.inFlight, [&gone](const InFlight& f) { return gone(f.adapterSerial); });
+    std::erase_if(s.copies, [&gone](const PendingCopy& c) { return gone(c.adapterSerial); });
+    for (hid_device_* h : s.handles)
+        if (gone(h->adapterSerial)) h->ready.clear();
+}
+
+// Pulls the adapter and plugs `replacement` (when it names one) in its place.
+void ReplaceAdapterLocked(int number, const QString& replacement)
+{
+    UnplugAdapterLocked(number);
+    if (!replacement.isEmpty() && PlugLocked(replacement) == 0)
+        qWarning("simulator: no personality %s to plug in place of adapter %d", qPrintable(replacement), number);
+}
+
+// The host's report has reached `adapter`: copies of repeated answers that
+// waited for it become readable on `handleId` now, before its own answers.
+void ReleaseCopiesLocked(const Adapter& adapter, int handleId, uint64_t nowUs)
+{
+    auto& copies = State().copies;
+    for (auto it = copies.begin(); it != copies.end();) {
+        if (it->adapterSerial != adapter.serial || --it->reportsLeft > 0) {
+            ++it;
+            continue;
+        }
+        QueueLocked(it->report, nowUs, handleId, adapter, it->channel);
+        it = copies.erase(it);
+    }
 }
 
 } // namespace
@@ -215,14 +264,15 @@ void CheckEnvironmentLocked()
     if (!name.isEmpty()) PlugLocked(name);
 }
 
-bool PlugLocked(const QString& personality)
+int PlugLocked(const QString& personality)
 {
     const PersonalitySpec* spec = FindPersonality(personality);
-    if (!spec) return false;
+    if (!spec) return 0;
     SimState& s = State();
     auto adapter = std::make_shared<Adapter>();
     adapter->spec = *spec;
     adapter->serial = s.nextSerial++;
+    adapter->number = static_cast<int>(s.plugHistory.size()) + 1;
     adapter->path = QStringLiteral("sim:%1:%2").arg(spec->name).arg(adapter->serial).toUtf8();
     for (const UnitSpec& u : spec->units) {
         adapter->units.emplace_back(u);
@@ -230,9 +280,9 @@ bool PlugLocked(const QString& personality)
     }
     if (!spec->channels.empty()) adapter->channels = std::make_unique<ChannelAdapter>(spec->channels);
     s.adapters.push_back(adapter);
-    s.lastAdapter = adapter;
+    s.plugHistory.push_back(adapter);
     NoticeLocked(true);
-    return true;
+    return adapter->number;
 }
 
 void UnplugLocked()
@@ -243,12 +293,25 @@ void UnplugLocked()
     s.unplugAfterWrites = -1;
     s.stalledWrites = 0;
     ++s.pulls;
-    // Answers still on their way never arrive.
-    s.inFlight.erase(std::remove_if(s.inFlight.begin(), s.inFlight.end(),
-                                    [](const InFlight& f) { return f.adapterSerial != 0; }),
-                     s.inFlight.end());
-    for (hid_device_* h : s.handles)
-        if (h->adapterSerial != 0) h->ready.clear();
+    LoseAnswersLocked([](int serial) { return serial != 0; });
+}
+
+void UnplugAdapterLocked(int number)
+{
+    SimState& s = State();
+    auto it = std::find_if(s.adapters.begin(), s.adapters.end(),
+                           [number](const std::shared_ptr<Adapter>& a) { return a->number == number; });
+    if (it == s.adapters.end()) return;
+    const int serial = (*it)->serial;
+    (*it)->pullAfterWrites = -1;
+    s.adapters.erase(it);
+    NoticeLocked(false);
+    if (s.adapters.empty()) {
+        s.unplugAfterWrites = -1;
+        s.stalledWrites = 0;
+    }
+    ++s.pulls;
+    LoseAnswersLocked([serial](int other) { return other == serial; });
 }
 
 Adapter* PluggedAdapterLocked(int serial)
@@ -270,7 +333,7 @@ void FlushLocked(uint64_t now)
     while (!s.inFlight.empty() && s.inFlight.front().dueUs <= now) {
         InFlight f = s.inFlight.front();
         s.inFlight.erase(s.inFlight.begin());
-        LogLocked(Direction::DeviceToHost, f.report, f.dueUs / 1000, f.channel);
+        LogLocked(Direction::DeviceToHost, f.report, f.dueUs / 1000, f.channel, f.adapterNumber);
         for (hid_device_* h : s.handles)
             if (h->id == f.handleId) h->ready.push_back(f.report);
     }
@@ -313,26 +376,35 @@ void DeliverLocked(hid_device_* handle, const unsigned char* data, size_t length
 
     if (id == 4 && routed.frameLength > 0) logged = routed.frameLength;
     const int channel = RoutedChannelOf(adapter);
-    LogLocked(Direction::HostToDevice, QByteArray(1, static_cast<char>(id)) + payload.left(logged), now, channel);
+    LogLocked(Direction::HostToDevice, QByteArray(1, static_cast<char>(id)) + payload.left(logged), now, channel,
+              adapter ? adapter->number : 0);
+    if (!adapter) return;
+    ReleaseCopiesLocked(*adapter, handle->id, nowUs);
 
     for (Answer& a : routed.answers) {
         uint64_t due = nowUs + uint64_t{s.latency} * 1000;
-        if (!ApplyFaultLocked(a, routed.unit, due)) continue;
+        int copyAfter = -1;
+        if (!ApplyFaultLocked(a, routed.unit, due, copyAfter)) continue;
+        QByteArray report;
         if (a.channelTool) {
-            QueueLocked(ChannelToolReport(a.payload), due, handle->id, handle->adapterSerial, channel);
-            continue;
+            report = ChannelToolReport(a.payload);
+        } else {
+            const uint8_t inId = InputReportIdFor(static_cast<int>(a.payload.size()));
+            if (inId == 0) {
+                qWarning("simulator: no input report carries a %d-byte answer; it is not sent",
+                         static_cast<int>(a.payload.size()));
+                continue;
+            }
+            report = QByteArray(1, static_cast<char>(inId)) + a.payload;
         }
-        const uint8_t inId = InputReportIdFor(static_cast<int>(a.payload.size()));
-        if (inId == 0) {
-            qWarning("simulator: no input report carries a %d-byte answer; it is not sent",
-                     static_cast<int>(a.payload.size()));
-            continue;
-        }
-        QueueLocked(QByteArray(1, static_cast<char>(inId)) + a.payload, due, handle->id, handle->adapterSerial,
-                    channel);
+        QueueLocked(report, due, handle->id, *adapter, channel);
+        if (copyAfter == 0) QueueLocked(report, due, handle->id, *adapter, channel);
+        else if (copyAfter > 0) s.copies.push_back(PendingCopy{adapter->serial, copyAfter, report, channel});
     }
 
-    if (adapter && s.unplugAfterWrites > 0 && --s.unplugAfterWrites == 0) UnplugLocked();
+    if (adapter->pullAfterWrites > 0 && --adapter->pullAfterWrites == 0)
+        ReplaceAdapterLocked(adapter->number, adapter->replacement);
+    if (s.unplugAfterWrites > 0 && --s.unplugAfterWrites == 0) UnplugLocked();
 }
 
 // ---- control interface ---------------------------------------------------------------
@@ -346,7 +418,8 @@ void Reset()
     s.hotplugNotices = false;
     s.unrelatedPlugged = false;
     UnplugLocked();
-    s.lastAdapter.reset();
+    s.plugHistory.clear();
+    s.inspected = 0;
     s.faults.clear();
     s.bootOverrides.clear();
     s.failWritesSkip = 0;
@@ -359,9 +432,22 @@ void Reset()
 
 bool Plug(const QString& personality)
 {
+    return PlugAdapter(personality) != 0;
+}
+
+int PlugAdapter(const QString& personality)
+{
     std::lock_guard lock(State().mutex);
     State().envChecked = true;
     return PlugLocked(personality);
+}
+
+std::vector<int> PluggedAdapters()
+{
+    std::lock_guard lock(State().mutex);
+    std::vector<int> numbers;
+    for (const auto& a : State().adapters) numbers.push_back(a->number);
+    return numbers;
 }
 
 void Unplug()
@@ -375,6 +461,35 @@ void UnplugAfterWrites(int reports)
     std::lock_guard lock(State().mutex);
     if (reports <= 0) UnplugLocked();
     else State().unplugAfterWrites = reports;
+}
+
+void UnplugAdapter(int adapter)
+{
+    std::lock_guard lock(State().mutex);
+    UnplugAdapterLocked(adapter);
+}
+
+void UnplugAdapterAfterWrites(int adapter, int reports, const QString& replacement)
+{
+    std::lock_guard lock(State().mutex);
+    if (!replacement.isEmpty() && !FindPersonality(replacement))
+        qWarning("simulator: no personality %s to plug in place of adapter %d", qPrintable(replacement), adapter);
+    Adapter* a = nullptr;
+    for (auto& plugged : State().adapters)
+        if (plugged->number == adapter) a = plugged.get();
+    if (!a) return;
+    if (reports <= 0) {
+        ReplaceAdapterLocked(adapter, replacement);
+        return;
+    }
+    a->pullAfterWrites = reports;
+    a->replacement = replacement;
+}
+
+void InspectAdapter(int adapter)
+{
+    std::lock_guard lock(State().mutex);
+    State().inspected = adapter;
 }
 
 void SetHotplugNotices(bool on)
@@ -430,13 +545,14 @@ void ClearFaults()
 {
     std::lock_guard lock(State().mutex);
     State().faults.clear();
+    State().copies.clear();
     State().bootOverrides.clear();
 }
 
 int PendingFaults()
 {
     std::lock_guard lock(State().mutex);
-    return static_cast<int>(State().faults.size());
+    return static_cast<int>(State().faults.size() + State().copies.size());
 }
 
 void SetAnswerLatency(uint32_t ms)
@@ -461,14 +577,14 @@ void ClearWireLog()
 QByteArray DeviceImage()
 {
     std::lock_guard lock(State().mutex);
-    auto& a = State().lastAdapter;
+    Adapter* a = InspectedLocked();
     return a ? a->Configured().Image() : QByteArray();
 }
 
 void SetDeviceImage(const QByteArray& image)
 {
     std::lock_guard lock(State().mutex);
-    auto& a = State().lastAdapter;
+    Adapter* a = InspectedLocked();
     if (!a) return;
     Unit& u = a->Configured();
     if (!u.InProtocolB() && image.size() % 16 > 4)
@@ -479,27 +595,27 @@ void SetDeviceImage(const QByteArray& image)
 QByteArray FactoryImage()
 {
     std::lock_guard lock(State().mutex);
-    auto& a = State().lastAdapter;
+    Adapter* a = InspectedLocked();
     return a ? a->Configured().FactoryImage() : QByteArray();
 }
 
 QByteArray DeviceCurvePoints()
 {
     std::lock_guard lock(State().mutex);
-    auto& a = State().lastAdapter;
+    Adapter* a = InspectedLocked();
     return a ? a->Configured().CurvePoints() : QByteArray();
 }
 
 void SetCapabilityWord(uint16_t word)
 {
     std::lock_guard lock(State().mutex);
-    if (auto& a = State().lastAdapter) a->Configured().SetCapabilities(word);
+    if (Adapter* a = InspectedLocked()) a->Configured().SetCapabilities(word);
 }
 
 std::vector<uint16_t> ReceiverRegisters(int channel)
 {
     std::lock_guard lock(State().mutex);
-    auto& a = State().lastAdapter;
+    Adapter* a = InspectedLocked();
     ModbusReceiver* r = a && a->channels ? a->channels->Receiver(channel) : nullptr;
     if (!r) return {};
     return {r->Registers().begin(), r->Registers().end()};
@@ -508,29 +624,29 @@ std::vector<uint16_t> ReceiverRegisters(int channel)
 void SetReceiverRegisters(int channel, const std::vector<uint16_t>& registers)
 {
     std::lock_guard lock(State().mutex);
-    auto& a = State().lastAdapter;
+    Adapter* a = InspectedLocked();
     if (ModbusReceiver* r = a && a->channels ? a->channels->Receiver(channel) : nullptr) r->SetRegisters(registers);
 }
 
 int RoutedChannel()
 {
     std::lock_guard lock(State().mutex);
-    auto& a = State().lastAdapter;
+    Adapter* a = InspectedLocked();
     return a && a->channels ? a->channels->RoutedChannel() : 0;
 }
 
 int LinkMode()
 {
     std::lock_guard lock(State().mutex);
-    auto& a = State().lastAdapter;
+    Adapter* a = InspectedLocked();
     return a && a->channels ? a->channels->Mode() : 0;
 }
 
 namespace {
 
-ChannelAdapter* LastChannelAdapterLocked()
+ChannelAdapter* InspectedChannelAdapterLocked()
 {
-    auto& a = State().lastAdapter;
+    Adapter* a = InspectedLocked();
     return a && a->channels ? a->channels.get() : nullptr;
 }
 
@@ -539,7 +655,7 @@ ChannelAdapter* LastChannelAdapterLocked()
 bool CopyChannelController(int from, int to)
 {
     std::lock_guard lock(State().mutex);
-    ChannelAdapter* c = LastChannelAdapterLocked();
+    ChannelAdapter* c = InspectedChannelAdapterLocked();
     const Unit* source = c ? c->Controller(from) : nullptr;
     return source && c->SetController(to, source->Spec());
 }
@@ -547,7 +663,7 @@ bool CopyChannelController(int from, int to)
 bool SetChannelFirmware(int channel, const QByteArray& firmware)
 {
     std::lock_guard lock(State().mutex);
-    ChannelAdapter* c = LastChannelAdapterLocked();
+    ChannelAdapter* c = InspectedChannelAdapterLocked();
     Unit* u = c ? c->Controller(channel) : nullptr;
     if (!u) return false;
     u->SetFirmware(firmware);
@@ -557,14 +673,14 @@ bool SetChannelFirmware(int channel, const QByteArray& firmware)
 bool SetChannelSilent(int channel, bool silent)
 {
     std::lock_guard lock(State().mutex);
-    ChannelAdapter* c = LastChannelAdapterLocked();
+    ChannelAdapter* c = InspectedChannelAdapterLocked();
     return c && c->Controller(channel) && c->SetSilent(channel, silent);
 }
 
 ProgrammedFlash ChannelProgrammed(int channel)
 {
     std::lock_guard lock(State().mutex);
-    ChannelAdapter* c = LastChannelAdapterLocked();
+    ChannelAdapter* c = InspectedChannelAdapterLocked();
     const Unit* u = c ? c->Controller(channel) : nullptr;
     return u ? u->Programmed() : ProgrammedFlash();
 }
@@ -572,14 +688,14 @@ ProgrammedFlash ChannelProgrammed(int channel)
 ProgrammedFlash Programmed()
 {
     std::lock_guard lock(State().mutex);
-    auto& a = State().lastAdapter;
+    Adapter* a = InspectedLocked();
     return a ? a->Configured().Programmed() : ProgrammedFlash();
 }
 
 void PowerCycle()
 {
     std::lock_guard lock(State().mutex);
-    if (auto& a = State().lastAdapter) a->Configured().PowerCycle();
+    if (Adapter* a = InspectedLocked()) a->Configured().PowerCycle();
 }
 
 void SetBootEndStatus(int block, int attempt, uint8_t status)
@@ -597,10 +713,10 @@ void FailWrites(int count, int skip)
 
 namespace {
 
-// The card with a file library on the adapter plugged last.
+// The card with a file library on the inspected adapter.
 FileLibrary* CardLibraryLocked()
 {
-    auto& a = State().lastAdapter;
+    Adapter* a = InspectedLocked();
     if (!a) return nullptr;
     for (Unit& u : a->units)
         if (FileLibrary* library = u.Library()) return library;
@@ -669,7 +785,7 @@ void RefuseCardCommits(bool refuse)
 uint16_t CapabilityWord()
 {
     std::lock_guard lock(State().mutex);
-    auto& a = State().lastAdapter;
+    Adapter* a = InspectedLocked();
     return a ? a->Configured().Capabilities() : 0;
 }
 

@@ -220,12 +220,15 @@ int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* 
     SimState& s = State();
     if (s.stalledWrites > 0) {
         --s.stalledWrites;
-        const int pulls = s.pulls.load();
         const uint64_t until = NowMs() + s.stallMs;
-        lock.unlock();
-        GetClock().BlockUntil(until, [&s, pulls] { return s.pulls.load() != pulls; });
-        lock.lock();
-        if (!IsOpenLocked(dev) || !PresentLocked(dev)) return -1;
+        // A pull wakes the write; the pull of another adapter lets it wait on.
+        do {
+            const int pulls = s.pulls.load();
+            lock.unlock();
+            GetClock().BlockUntil(until, [&s, pulls] { return s.pulls.load() != pulls; });
+            lock.lock();
+            if (!IsOpenLocked(dev) || !PresentLocked(dev)) return -1;
+        } while (NowMs() < until);
     }
     if (dev->adapterSerial != 0 && s.failWritesCount > 0) {
         if (s.failWritesSkip > 0) {

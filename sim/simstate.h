@@ -36,8 +36,11 @@ namespace sim {
 
 struct Adapter {
     PersonalitySpec spec;
-    int serial = 0;
+    int serial = 0;     // unique for the process: handles opened before a Reset() never reach a later adapter
+    int number = 0;     // 1, 2, ... in plug order since the last Reset()
     QByteArray path;
+    int pullAfterWrites = -1;   // host reports to it still to come before it is pulled
+    QString replacement;        // the personality plugged in its place then
     std::vector<Unit> units;
     std::unique_ptr<ChannelAdapter> channels;   // an adapter with eight channels
     // The unit being configured: on a channel adapter the controller it routes to.
@@ -55,6 +58,15 @@ struct InFlight {
     int adapterSerial;
     QByteArray report;
     int channel = 0;   // the channel the link adapter routed to when it answered
+    int adapterNumber = 0;
+};
+
+// The copy of a repeated answer, waiting for the host's later reports.
+struct PendingCopy {
+    int adapterSerial;
+    int reportsLeft;   // host reports to its adapter still to come
+    QByteArray report;
+    int channel;
 };
 
 struct SimState {
@@ -62,12 +74,14 @@ struct SimState {
     bool resetCalled = false;
     bool envChecked = false;
     std::vector<std::shared_ptr<Adapter>> adapters;   // plugged, in plug order
-    std::shared_ptr<Adapter> lastAdapter;             // plugged last; kept after a pull
+    std::vector<std::shared_ptr<Adapter>> plugHistory;   // every adapter since Reset(), by number; kept after a pull
+    int inspected = 0;                                // the adapter the state functions act on; 0: plugged last
     std::vector<hid_device_*> handles;
     std::deque<std::pair<Fault, AnswerFilter>> faults;   // with the answers each one sees (all when empty)
     uint32_t latency = 1;
     std::vector<WireReport> log;
     std::vector<InFlight> inFlight;                   // ordered by due time
+    std::vector<PendingCopy> copies;                  // repeated answers still to come
     std::atomic<uint64_t> answersQueued{0};           // counts the answers put in flight
     std::atomic<int> readersWaiting{0};               // reads waiting for an answer to arrive
     int unplugAfterWrites = -1;
@@ -99,8 +113,11 @@ uint64_t NowMs();
 // clock an answer takes its whole latency, not what is left of a millisecond.
 uint64_t NowUs();
 void CheckEnvironmentLocked();
-bool PlugLocked(const QString& personality);
+// The new adapter's number; 0 for an unknown personality.
+int PlugLocked(const QString& personality);
 void UnplugLocked();
+// Pulls one adapter; the others stay.
+void UnplugAdapterLocked(int number);
 Adapter* PluggedAdapterLocked(int serial);
 bool IsOpenLocked(const hid_device_* handle);
 // Answers due by `nowUs` cross the wire: into the log (at the millisecond

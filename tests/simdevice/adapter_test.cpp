@@ -131,6 +131,25 @@ TEST_F(SimLinkAdapter, ChannelsCanHoldCopiesOtherFirmwareOrStaySilent)
     EXPECT_TRUE(sim::ChannelProgrammed(3).driver.isEmpty());
 }
 
+// A copy of one channel's acknowledgement, coming after the selection of a
+// silent channel, reads like the acknowledgement of that one.
+TEST_F(SimLinkAdapter, ARepeatedSelectionAcknowledgementFollowsTheNextSelection)
+{
+    ASSERT_TRUE(sim::SetChannelSilent(5));
+    sim::InjectFault({sim::FaultKind::Repeat}, [](const QByteArray& p) { return p == ShortFrameOf(0xA8, 2); });
+    Select(2);
+    sim::ClearWireLog();
+    Write(Link(0xA8, 18, 5));
+    EXPECT_EQ(Answer(), ShortFrameOf(0xA8, 2));
+    EXPECT_TRUE(Answer().isEmpty());
+    EXPECT_EQ(sim::RoutedChannel(), 2);
+    const auto& log = sim::WireLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].direction, sim::Direction::DeviceToHost);
+    EXPECT_EQ(log[1].channel, 2);
+    EXPECT_EQ(log[1].adapter, 1);
+}
+
 TEST_F(SimLinkAdapter, AnswersForItselfOnItsOwnPairAndEchoesTheModeCommand)
 {
     Write(ShortFrameOf(0xA8, 0));

@@ -188,6 +188,89 @@ TEST_F(SimFaults, ProtocolBFaultsGiveTheErrorAnswerOrABadCrc)
     EXPECT_NE(corrupted, CloseB(corrupted.left(9)));
 }
 
+// A repeated answer comes again just after a later report was taken, before
+// the device's answer to it. The steps: the image request, then an ACK after
+// each round of reading whatever came.
+TEST_F(SimFaults, ARepeatedAnswerComesAgainAfterTheChosenNumberOfReports)
+{
+    using Rounds = std::vector<std::vector<int>>;
+    const auto packet = [](int seq) {
+        return [seq](const QByteArray& p) { return p.size() > 4 && p.at(1) == 9 && p.at(3) == seq; };
+    };
+    struct Case {
+        const char* name;
+        sim::Fault fault;
+        sim::AnswerFilter only;
+        Rounds rounds;   // the packets read in each round
+    };
+    const Case cases[] = {
+        {"after the next report", {sim::FaultKind::Repeat}, nullptr, {{0}, {0, 1}, {2}, {3}}},
+        {"right behind", {sim::FaultKind::Repeat, 1, 0, 0, 0}, nullptr, {{0, 0}, {1}, {2}, {3}}},
+        {"two answers", {sim::FaultKind::Repeat, 2}, nullptr, {{0}, {0, 1}, {1, 2}, {3}}},
+        {"skip one, two reports later", {sim::FaultKind::Repeat, 1, 0, 1, 2}, nullptr, {{0}, {1}, {2}, {1, 3}}},
+        {"chosen by a filter", {sim::FaultKind::Repeat}, packet(2), {{0}, {1}, {2}, {2, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        if (m_dev) hid_close(m_dev);
+        m_dev = nullptr;
+        Open("card-road-a");
+        sim::InjectFault(c.fault, c.only);
+        Write(ImageRequest());
+        Rounds rounds;
+        for (size_t round = 0; round < c.rounds.size(); ++round) {
+            if (round > 0) Write(AckEsc);
+            rounds.emplace_back();
+            for (QByteArray a = Answer(); !a.isEmpty(); a = Answer()) rounds.back().push_back(Seq(a));
+        }
+        EXPECT_EQ(rounds, c.rounds);
+        EXPECT_EQ(sim::PendingFaults(), 0);
+    }
+    // The copy is logged as an answer between the report it waited for and
+    // the device's own answer.
+    sim::ClearWireLog();
+    sim::InjectFault({sim::FaultKind::Repeat});
+    Write(ProbeEsc);
+    Write(ImageRequest());
+    EXPECT_EQ(Answer(), ConnectEsc);
+    EXPECT_EQ(Answer(), ConnectEsc);
+    EXPECT_EQ(Seq(Answer()), 0);
+    std::vector<std::pair<sim::Direction, QByteArray>> log;
+    for (const sim::WireReport& r : sim::WireLog()) log.emplace_back(r.direction, r.report.mid(1, 4));
+    const auto toDevice = sim::Direction::HostToDevice;
+    const auto toHost = sim::Direction::DeviceToHost;
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[0], std::make_pair(toDevice, ProbeEsc));
+    EXPECT_EQ(log[1].first, toDevice);
+    EXPECT_EQ(log[2], std::make_pair(toHost, ConnectEsc)) << "the answer to the probe";
+    EXPECT_EQ(log[3], std::make_pair(toHost, ConnectEsc)) << "its copy";
+    EXPECT_EQ(log[4].first, toHost);
+}
+
+// Only reports to the adapter that answered bring the copy, and it is lost
+// with that adapter.
+TEST_F(SimFaults, ARepeatedAnswerWaitsForReportsToItsOwnAdapter)
+{
+    Open("card-road-a");
+    const int other = sim::PlugAdapter("card-road-a");
+    hid_device* second = OpenAdapter(other);
+    ASSERT_NE(second, nullptr);
+    sim::InjectFault({sim::FaultKind::Repeat});
+    Write(ProbeEsc);
+    EXPECT_EQ(Answer(), ConnectEsc);
+    WriteTo(second, ProbeEsc);
+    EXPECT_EQ(ReadFrom(second).mid(1), ConnectEsc);
+    EXPECT_TRUE(ReadFrom(second).isEmpty());
+    EXPECT_EQ(sim::PendingFaults(), 1) << "the copy is still to come";
+    sim::UnplugAdapter(1);
+    EXPECT_EQ(sim::PendingFaults(), 0);
+    WriteTo(second, ProbeEsc);
+    EXPECT_EQ(ReadFrom(second).mid(1), ConnectEsc);
+    EXPECT_TRUE(ReadFrom(second).isEmpty());
+    hid_close(second);
+}
+
 TEST_F(SimRemoval, APulledAdapterFailsItsHandleAndLeavesTheEnumeration)
 {
     Open("card-road-a");

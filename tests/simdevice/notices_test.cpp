@@ -71,4 +71,19 @@ TEST_F(SimNotices, PlugsAndPullsAreHeardInOrderOnlyWhileNoticesAreOn)
     EXPECT_EQ(Heard().size(), 4u);
 }
 
+TEST_F(SimNotices, PullingOneAdapterOrPuttingAnotherInItsPlaceIsHeard)
+{
+    sim::SetHotplugNotices(true);
+    const int first = sim::PlugAdapter(QStringLiteral("card-road-a"));
+    const int second = sim::PlugAdapter(QStringLiteral("card-road-a"));
+    sim::UnplugAdapter(first);
+    sim::UnplugAdapter(first);   // already gone: nothing to tell
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"add", "add", "remove"}));
+
+    sim::UnplugAdapterAfterWrites(second, 0, QStringLiteral("esc-b"));
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"add", "add", "remove", "remove", "add"}));
+    EXPECT_EQ(sim::PluggedAdapters(), (std::vector<int>{3}));
+    EXPECT_EQ(Paths().size(), 2u);
+}
+
 } // namespace

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 inline QByteArray Bytes(std::initializer_list<int> values)
 {
@@ -54,6 +56,47 @@ inline QByteArray Text16(const QByteArray& field)
     return field.left(field.indexOf('\0') < 0 ? 16 : field.indexOf('\0'));
 }
 
+// Opens the plugged adapter of that number by its path in the enumeration
+// (which lists the adapters in plug order), as the program would; null when
+// it is not plugged. The caller closes it.
+inline hid_device* OpenAdapter(int adapter)
+{
+    const std::vector<int> plugged = sim::PluggedAdapters();
+    auto at = std::find(plugged.begin(), plugged.end(), adapter);
+    if (at == plugged.end()) return nullptr;
+    auto index = at - plugged.begin();
+    hid_init();
+    hid_device* dev = nullptr;
+    hid_device_info* list = hid_enumerate(0, 0);
+    for (hid_device_info* d = list; d; d = d->next) {
+        const bool isAdapter = (d->vendor_id == 0x10C4 && d->product_id == 0x82CD) ||
+                               (d->vendor_id == 0x0483 && d->product_id == 0x5720);
+        if (isAdapter && index-- == 0) {
+            dev = hid_open_path(d->path);
+            break;
+        }
+    }
+    hid_free_enumeration(list);
+    return dev;
+}
+
+// A whole 65-byte output report, its ID chosen by the payload length.
+inline int WriteTo(hid_device* dev, const QByteArray& payload)
+{
+    unsigned char report[65] = {};
+    report[0] = OutputReportId(static_cast<int>(payload.size()));
+    std::memcpy(report + 1, payload.constData(), static_cast<size_t>(std::min<qsizetype>(payload.size(), 64)));
+    return hid_write(dev, report, sizeof report);
+}
+
+// One input report, report ID first; empty when none came in time.
+inline QByteArray ReadFrom(hid_device* dev, int timeoutMs = 50)
+{
+    unsigned char report[65] = {};
+    const int n = hid_read_timeout(dev, report, sizeof report, timeoutMs);
+    return n > 0 ? QByteArray(reinterpret_cast<const char*>(report), n) : QByteArray();
+}
+
 class SimHostTest : public ::testing::Test {
 protected:
     void SetUp() override { sim::Reset(); }
@@ -67,50 +110,33 @@ protected:
     // Plugs the personality and opens its adapter as the program would.
     void Open(const QString& personality)
     {
-        ASSERT_TRUE(sim::Plug(personality));
-        hid_init();
-        hid_device_info* list = hid_enumerate(0, 0);
-        for (hid_device_info* d = list; d; d = d->next) {
-            if ((d->vendor_id == 0x10C4 && d->product_id == 0x82CD) ||
-                (d->vendor_id == 0x0483 && d->product_id == 0x5720)) {
-                m_dev = hid_open_path(d->path);
-                break;
-            }
-        }
-        hid_free_enumeration(list);
+        const int adapter = sim::PlugAdapter(personality);
+        ASSERT_NE(adapter, 0);
+        m_dev = OpenAdapter(adapter);
         ASSERT_NE(m_dev, nullptr);
     }
 
     // A whole 65-byte output report, its ID chosen by the payload length.
-    int Write(const QByteArray& payload)
-    {
-        unsigned char report[65] = {};
-        report[0] = OutputReportId(static_cast<int>(payload.size()));
-        std::memcpy(report + 1, payload.constData(), static_cast<size_t>(std::min<qsizetype>(payload.size(), 64)));
-        return hid_write(m_dev, report, sizeof report);
-    }
+    int Write(const QByteArray& payload) { return WriteTo(m_dev, payload); }
 
     // One input report, report ID first; empty when none came in time.
-    QByteArray Read(int timeoutMs = 50)
-    {
-        unsigned char report[65] = {};
-        const int n = hid_read_timeout(m_dev, report, sizeof report, timeoutMs);
-        return n > 0 ? QByteArray(reinterpret_cast<const char*>(report), n) : QByteArray();
-    }
+    QByteArray Read(int timeoutMs = 50) { return ReadFrom(m_dev, timeoutMs); }
 
     // The payload of one input report; empty when none came in time.
     QByteArray Answer(int timeoutMs = 50) { return Read(timeoutMs).mid(1); }
 
     // Reads a protocol-A block: each packet checked and acknowledged until
-    // the short (or empty) one.
-    QByteArray ReadBlockA(uint8_t header, const QByteArray& request)
+    // the short (or empty) one. On the handle opened by Open() unless
+    // another is given.
+    QByteArray ReadBlockA(uint8_t header, const QByteArray& request, hid_device* dev = nullptr)
     {
+        if (!dev) dev = m_dev;
         const uint8_t trailer = SwapNibbles(header);
         const uint8_t type = static_cast<uint8_t>(request.at(1));
-        EXPECT_GT(Write(request), 0);
+        EXPECT_GT(WriteTo(dev, request), 0);
         QByteArray data;
         for (int seq = 0;; ++seq) {
-            const QByteArray report = Read(300);
+            const QByteArray report = ReadFrom(dev, 300);
             if (report.isEmpty()) {
                 ADD_FAILURE() << "packet " << seq << " missing";
                 return data;
@@ -122,7 +148,7 @@ protected:
             EXPECT_EQ(p.left(5), Bytes({header, type, n, seq & 0xFF, seq >> 8})) << "packet " << seq;
             EXPECT_EQ(p.right(3), CloseA(p.left(n + 5), trailer).right(3)) << "packet " << seq;
             data += p.mid(5, n);
-            EXPECT_GT(Write(Bytes({header, 2, 0xFD, trailer})), 0);
+            EXPECT_GT(WriteTo(dev, Bytes({header, 2, 0xFD, trailer})), 0);
             if (n < 16) return data;
         }
     }

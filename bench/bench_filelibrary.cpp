@@ -8,8 +8,8 @@
 // (prescribed waits, time-outs that must expire, one latency per answer).
 // floor_ms is the protocol's own floor counted from the wire log (the
 // prescribed waits: 50 ms at the start of the pass, 20 ms between the
-// accepted pieces of a record; plus one round trip per device answer): the
-// schedule is never below it. stall_ms is the longest time the window's
+// accepted pieces of a record, 150 ms before the commit; plus one round trip
+// per device answer): the schedule is never below it. stall_ms is the longest time the window's
 // event loop served no event during the transfer, as the GUI thread's own
 // time (EventLoopStalls), bare_stall_ms the same for a bare window over as
 // long. queued_ms is the GUI thread's time waiting for a processor during
@@ -50,10 +50,11 @@ QByteArray LibraryFile(int k)
 }
 
 // The prescribed waits of a transfer of these files: the pause at the start
-// of the pass and 20 ms between the pieces of each record.
+// of the pass, 20 ms between the pieces of each record, and the 150 ms in
+// which the answers still on their way come in before the commit.
 double PrescribedMs(const QList<QByteArray>& files)
 {
-    double ms = 50;
+    double ms = 50 + 150;
     for (const QByteArray& f : files) ms += 20.0 * (FileRecordLength(f.size()) / RecordPieceSize - 1);
     return ms;
 }

@@ -172,8 +172,10 @@ void TfrmInterface::closeEvent(QCloseEvent* event)
         CloseDevice();
         return;
     }
-    // A channel scan holds m_hSending between its ticks; it does not hold the window.
-    if (m_upgrading || (m_hSending && !isScan)) {
+    // A channel scan holds m_hSending between its ticks; it does not hold the
+    // window. A close taken while a conversation ran goes through once it
+    // has returned, whatever flag it left.
+    if (!m_closeRequested && (m_upgrading || (m_hSending && !isScan))) {
         event->ignore();
         return;
     }

@@ -8,6 +8,7 @@
 // the device is being changed. No conversation runs inside another, and
 // every transfer ends as it would have undisturbed.
 
+#include "adapterfixture.h"
 #include "filelibraryfixture.h"
 #include "insidewaits.h"
 #include "programmingfixture.h"
@@ -17,6 +18,8 @@
 #include "sim/simcontrol.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -334,5 +337,67 @@ TEST_F(InsideLibraryWaits, TransferRefusesInputAndEndsAsItWould)
             EXPECT_TRUE(w.eMessage->toPlainText().contains(w.LangText(QStringLiteral("upgrade_running"), QString())));
         }
         EXPECT_TRUE(w.centralWidget()->isEnabled());
+    }
+}
+
+// The multi-channel upgrade of the link adapter, with its own timer running.
+class InsideChannelWaits : public AdapterWindow {};
+
+TEST_F(InsideChannelWaits, UpgradeRefusesInputAndEndsAsItWould)
+{
+    for (Act act : kActs) {
+        SCOPED_TRACE(Name(act));
+        sim::Reset();
+        window.reset();
+        ui.shown.clear();
+        sim::SetHotplugNotices(true);
+        sim::PlugUnrelatedDevice();
+        Start();
+        ASSERT_TRUE(ChooseAndConnect(window->TRAVOBUS2, "TRAVOBUS"));
+        Click(window->ListBoxItem[8]);
+        Click(window->btnScan);
+        ASSERT_TRUE(PumpUntil([&] { return CheckedChannels(*window) == std::vector<int>{2, 5, 7}; }));
+        Click(window->btnScan);
+        ASSERT_TRUE(PumpUntil([&] {
+            return window->m_connected && !window->m_connecting && window->btnUpgrade2->isEnabled();
+        }));
+        window->scbFirmware->setCurrentIndex(window->scbFirmware->findText(QStringLiteral("2.0.3")));
+        for (int n : {5, 7}) Click(window->cbChannel[size_t(n)]);
+        TfrmInterface& w = *window;
+        sim::ClearWireLog();
+        w.vgmMessage->clear();
+        int images = 0;
+        AtMoment moment(
+            [&] {
+                images = 0;
+                for (const sim::WireReport& r : sim::WireLog())
+                    images += r.direction == sim::Direction::HostToDevice && r.channel == 2 && r.report.size() > 3 &&
+                              uint8_t(r.report[1]) == 0xA9 && uint8_t(r.report[2]) == 12;
+                return w.InConversation() && images > 2;
+            },
+            [&] {
+                switch (act) {
+                case Act::Click: QTest::mouseClick(w.btnUpdate, Qt::LeftButton); break;
+                case Act::F1: PressF1(w); break;
+                case Act::DeviceMenu: ChooseInDeviceMenu(w, w.ESCSpeedController1); break;
+                case Act::OtherRemoval: sim::UnplugUnrelatedDevice(); break;
+                case Act::Close: w.close(); break;
+                }
+            });
+        Click(w.btnUpgrade2);
+        ASSERT_TRUE(moment.Done());
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        const QStringList lines = AdapterMemoLines(w);
+        EXPECT_TRUE(lines.contains(w.cbChannel[2]->text() + QStringLiteral(": Upgrade successful.")))
+            << lines.join('|').toStdString();
+        EXPECT_TRUE(ui.Texts(QStringLiteral("url")).isEmpty()) << "F1 reached the help";
+        EXPECT_TRUE(w.TRAVOBUS2->isChecked()) << "the menu choice fired";
+        EXPECT_EQ(WritePackets(), 0) << "the click on Write ESC fired";
+        EXPECT_TRUE(w.isVisible());
+        if (act == Act::Close) {
+            EXPECT_TRUE(lines.contains(w.LangText(QStringLiteral("upgrade_running"), QString()))) << lines.join('|').toStdString();
+        }
+        EXPECT_TRUE(w.centralWidget()->isEnabled());
+        EXPECT_FALSE(w.InConversation());
     }
 }

@@ -82,11 +82,7 @@ const PullVariant kVariants[] = {{"pulled", false}, {"replaced", true}};
 
 std::string VariantName(const ::testing::TestParamInfo<PullVariant>& info) { return info.param.name; }
 
-} // namespace
-
 void PrintTo(const PullVariant& v, std::ostream* os) { *os << v.name; }
-
-namespace {
 
 } // namespace
 
@@ -151,13 +147,61 @@ TEST_P(PulledUpgrade, ProtocolAEndsWithItsFailureInEitherPhase)
     for (int at : PullPoints(total)) {
         SCOPED_TRACE("pulled after report " + std::to_string(at) + " of " + std::to_string(total));
         Run(QStringLiteral("card-road-a"), QStringLiteral("1.3.0"), at, GetParam().replaced);
-        if (at < total) EXPECT_FALSE(Boxes().contains(QStringLiteral("Upgrade successful.")));
+        if (at < total) {
+            EXPECT_FALSE(Boxes().contains(QStringLiteral("Upgrade successful.")));
+        }
         ExpectUsableAfterwards(*window, [this](const std::function<bool()>& c) { return TickUntil(c); });
         if (HasFailure()) return;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, PulledUpgrade, ::testing::ValuesIn(kVariants), VariantName);
+
+// ---- the set-up -----------------------------------------------------------------
+
+class PulledSetUp : public WindowFixture, public ::testing::WithParamInterface<PullVariant> {
+protected:
+    PulledSetUp() { UseShippedFiles(); }
+};
+
+// The adapter in use pulled at every point of its set-up (probes,
+// identification, the reads, the probe loop): every tick talks to one
+// adapter only, and the window ends connected to a device it identified.
+TEST_P(PulledSetUp, EveryTickTalksToOneAdapter)
+{
+    int total = 0;
+    for (int at = 0; at == 0 || at <= total; at += at < 6 ? 1 : std::max(1, total / 10)) {
+        SCOPED_TRACE("pulled after report " + std::to_string(at) + " of " + std::to_string(total));
+        window.reset();
+        sim::Reset();
+        sim::SetHotplugNotices(true);
+        ASSERT_EQ(sim::PlugAdapter(QStringLiteral("esc-b")), 1);
+        ASSERT_EQ(sim::PlugAdapter(QStringLiteral("esc-b")), 2);
+        Activate();
+        const SelfFiringPoll poll(*window);
+        if (at > 0) sim::UnplugAdapterAfterWrites(1, at, GetParam().replaced ? QStringLiteral("esc-b") : QString());
+        for (int tick = 0; tick < 40 && !(window->m_connected && window->m_paramsRead); ++tick) {
+            const size_t before = sim::WireLog().size();
+            window->Timer1->Tick();
+            std::set<int> adapters;
+            for (size_t i = before; i < sim::WireLog().size(); ++i)
+                if (sim::WireLog()[i].direction == sim::Direction::HostToDevice) adapters.insert(sim::WireLog()[i].adapter);
+            EXPECT_LE(adapters.size(), 1u) << "tick " << tick << " talked to two adapters";
+            QCoreApplication::processEvents();
+            GetClock().Sleep(200);
+        }
+        if (at == 0) {
+            ASSERT_TRUE(window->m_connected && window->m_paramsRead);
+            total = ReportsTo(1);
+            ASSERT_GT(total, 10);
+            continue;
+        }
+        ExpectUsableAfterwards(*window, [this](const std::function<bool()>& c) { return TickUntil(c); });
+        if (HasFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, PulledSetUp, ::testing::ValuesIn(kVariants), VariantName);
 
 // ---- settings write and factory reset -------------------------------------------
 

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -365,3 +366,74 @@ TEST_P(PulledChannels, UpgradeEndsAndTheOtherAdapterIsLeftAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, PulledChannels, ::testing::ValuesIn(kVariants), VariantName);
+
+// ---- the receiver tool -------------------------------------------------------------
+
+class PulledReceiverTool : public AdapterWindow, public ::testing::WithParamInterface<PullVariant> {
+protected:
+    // Both adapters in parameter mode is not needed: the tool talks to the
+    // first, set up as the link adapter in parameter mode.
+    void Ready()
+    {
+        window.reset();
+        sim::Reset();
+        sim::SetHotplugNotices(true);
+        ASSERT_EQ(sim::PlugAdapter(QStringLiteral("link-8ch")), 1);
+        ASSERT_EQ(sim::PlugAdapter(QStringLiteral("link-8ch")), 2);
+        Window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        Activate();
+        ASSERT_TRUE(ChooseAndConnect(window->TRAVOBUS5, "TRAVOBUS"));
+        Click(window->ListBoxItem[11]);
+        Click(window->rbChannel[3]);
+    }
+};
+
+// Read and Write with the adapter pulled after each of their reports: the
+// exchange ends with its failure, and the receiver behind the other adapter
+// keeps its registers.
+TEST_P(PulledReceiverTool, ReadAndWriteEndOnTheAdapterTheyBeganWith)
+{
+    for (const bool write : {false, true}) {
+        int total = 0;
+        QString success;   // what the undisturbed exchange tells
+        for (int at = 0; at == 0 || at <= total; ++at) {
+            SCOPED_TRACE(std::string(write ? "write" : "read") + ", pulled after report " + std::to_string(at));
+            Ready();
+            if (HasFatalFailure()) return;
+            TfrmInterface& w = *window;
+            if (write) {
+                Click(w.btnRead);
+                ASSERT_TRUE(w.btnWrite->isEnabled());
+                Click(w.cbGreen);
+            }
+            sim::InspectAdapter(2);
+            const std::vector<uint16_t> other = sim::ReceiverRegisters(3);
+            sim::InspectAdapter(1);
+            if (at > 0)
+                sim::UnplugAdapterAfterWrites(1, at, GetParam().replaced ? QStringLiteral("link-8ch") : QString());
+            sim::ClearWireLog();
+            Click(write ? w.btnWrite : w.btnRead);
+            EXPECT_EQ(ReportsToOthers(1, sim::WireLog().size()), 0) << "a frame went to an adapter the tool did not begin on";
+            sim::InspectAdapter(2);
+            EXPECT_EQ(sim::ReceiverRegisters(3), other);
+            sim::InspectAdapter(1);
+            const QString first = w.sMessage->toPlainText().section(u'\n', 0, 0);
+            if (at == 0) {
+                total = ReportsTo(1);
+                ASSERT_GT(total, 0);
+                success = first;
+                continue;
+            }
+            if (at < total) {
+                EXPECT_NE(first, success) << "success told";
+            }
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(w.InConversation());
+            EXPECT_TRUE(w.centralWidget()->isEnabled());
+            if (HasFailure()) return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, PulledReceiverTool, ::testing::ValuesIn(kVariants), VariantName);

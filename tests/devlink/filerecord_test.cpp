@@ -41,6 +41,9 @@ constexpr uint8_t LengthError = 0x0D;
 constexpr int Silent = -1;
 // Accepted, but the status comes only with the next piece's, ahead of it.
 constexpr int Held = -2;
+// A CRC error, behind a copy of the previous piece's status (a card that
+// sent that status twice).
+constexpr int CrcBehindACopy = -3;
 
 class FileRecord : public ::testing::Test {
 protected:
@@ -67,6 +70,10 @@ protected:
             if (!script.empty()) {
                 status = script.front();
                 script.pop_front();
+            }
+            if (status == CrcBehindACopy) {
+                scripted::QueueAnswer(Status(Accepted, lengthField, number - 1));
+                status = CrcError;
             }
             if (status == Held)
                 held.push_back(number);
@@ -129,6 +136,9 @@ TEST_F(FileRecord, StatusDecidesBetweenResendAndAbandon)
         {"late statuses up to the last piece", {Accepted, Held, Held, Accepted}, Outcome::Sent, {0, 1, 1, 2}, 0},
         {"refusal of the last piece behind late statuses", {Accepted, Held, Held, CrcError}, Outcome::Abandoned, {0, 1, 1, 2}, 1},
         {"silence", {Accepted, Silent}, Outcome::Unconfirmed, {0, 1, 1, 2}, 0},
+        // A status carries its piece's number: a copy of the previous
+        // piece's "accepted" is passed over and the refusal behind it counts.
+        {"refusal behind a copy of the previous status", {Accepted, CrcBehindACopy}, Outcome::Abandoned, {0, 1}, 1},
         {"silence on the last piece", {Accepted, Accepted, Silent}, Outcome::Unconfirmed, {0, 1, 2, 2}, 0},
     };
     for (const Case& c : cases) {

@@ -77,9 +77,10 @@ void ExpectUsableAfterwards(TfrmInterface& w, const std::function<bool(const std
 
 struct PullVariant {
     const char* name;
-    bool replaced;   // another adapter is plugged in the pulled one's place
+    bool replaced;    // another adapter is plugged in the pulled one's place
+    bool unnoticed;   // no removal notice comes: the failed read tells
 };
-const PullVariant kVariants[] = {{"pulled", false}, {"replaced", true}};
+const PullVariant kVariants[] = {{"pulled", false, false}, {"replaced", true, false}, {"unnoticed", false, true}};
 
 std::string VariantName(const ::testing::TestParamInfo<PullVariant>& info) { return info.param.name; }
 
@@ -94,7 +95,7 @@ protected:
     // Two adapters with the same controller; the window connects to the first.
     void ConnectFirstOfTwo(const QString& personality)
     {
-        sim::SetHotplugNotices(true);
+        sim::SetHotplugNotices(!GetParam().unnoticed);
         ASSERT_EQ(sim::PlugAdapter(personality), 1);
         ASSERT_EQ(sim::PlugAdapter(personality), 2);
         Activate();
@@ -113,6 +114,7 @@ protected:
         if (pullAfter > 0)
             sim::UnplugAdapterAfterWrites(1, pullAfter, replaced ? personality : QString());
         Upgrade(version);
+        EXPECT_EQ(poll.ReportsFromTicksInside(), 0) << "a tick talked inside the upgrade";
         const size_t end = sim::WireLog().size();
         EXPECT_EQ(ReportsToOthers(1, end), 0) << "a frame went to an adapter the upgrade did not begin on";
         sim::InspectAdapter(2);
@@ -175,7 +177,7 @@ TEST_P(PulledSetUp, EveryTickTalksToOneAdapter)
         SCOPED_TRACE("pulled after report " + std::to_string(at) + " of " + std::to_string(total));
         window.reset();
         sim::Reset();
-        sim::SetHotplugNotices(true);
+        sim::SetHotplugNotices(!GetParam().unnoticed);
         ASSERT_EQ(sim::PlugAdapter(QStringLiteral("esc-b")), 1);
         ASSERT_EQ(sim::PlugAdapter(QStringLiteral("esc-b")), 2);
         Activate();
@@ -191,6 +193,7 @@ TEST_P(PulledSetUp, EveryTickTalksToOneAdapter)
             QCoreApplication::processEvents();
             GetClock().Sleep(200);
         }
+        EXPECT_EQ(poll.ReportsFromTicksInside(), 0) << "a tick talked inside another";
         if (at == 0) {
             ASSERT_TRUE(window->m_connected && window->m_paramsRead);
             total = ReportsTo(1);
@@ -214,7 +217,7 @@ protected:
     {
         window.reset();
         sim::Reset();
-        sim::SetHotplugNotices(true);
+        sim::SetHotplugNotices(!GetParam().unnoticed);
         EXPECT_EQ(sim::PlugAdapter(QStringLiteral("card-road-a")), 1);
         EXPECT_EQ(sim::PlugAdapter(QStringLiteral("card-road-a")), 2);
         sim::InspectAdapter(2);
@@ -228,6 +231,7 @@ protected:
         sim::ClearWireLog();
         ui.shown.clear();
         QTest::mouseClick((*window).*button, Qt::LeftButton);
+        EXPECT_EQ(poll.ReportsFromTicksInside(), 0) << "a tick talked inside the transfer";
         EXPECT_EQ(ReportsToOthers(1, sim::WireLog().size()), 0) << "a frame went to an adapter the write did not begin on";
         sim::InspectAdapter(2);
         EXPECT_EQ(sim::DeviceImage(), otherImage);
@@ -267,7 +271,7 @@ protected:
         WriteLibrary(kConfig, {{QStringLiteral("alpha"), LibraryText(200, 'a')},
                                {QStringLiteral("beta"), LibraryText(60, 'b')},
                                {QStringLiteral("gamma"), LibraryText(130, 'c')}});
-        sim::SetHotplugNotices(true);
+        sim::SetHotplugNotices(!GetParam().unnoticed);
         EXPECT_EQ(sim::PlugAdapter(QStringLiteral("card-library")), 1);
         sim::SetCardLibraryVersion("1.0");
         EXPECT_EQ(sim::PlugAdapter(QStringLiteral("card-library")), 2);
@@ -280,6 +284,7 @@ protected:
         if (pullAfter > 0)
             sim::UnplugAdapterAfterWrites(1, pullAfter, replaced ? QStringLiteral("card-library") : QString());
         ClickUpdate();
+        EXPECT_EQ(poll.ReportsFromTicksInside(), 0) << "a tick talked inside the transfer";
         EXPECT_EQ(ReportsToOthers(1, sim::WireLog().size()), 0) << "a frame went to a card the transfer did not begin on";
         sim::InspectAdapter(2);
         EXPECT_TRUE(sim::CardFiles().empty());
@@ -317,7 +322,7 @@ protected:
     {
         window.reset();
         sim::Reset();
-        sim::SetHotplugNotices(true);
+        sim::SetHotplugNotices(!GetParam().unnoticed);
         EXPECT_EQ(sim::PlugAdapter(QStringLiteral("link-8ch")), 1);
         EXPECT_EQ(sim::PlugAdapter(QStringLiteral("link-8ch")), 2);
         sim::InspectAdapter(1);
@@ -377,7 +382,7 @@ protected:
     {
         window.reset();
         sim::Reset();
-        sim::SetHotplugNotices(true);
+        sim::SetHotplugNotices(!GetParam().unnoticed);
         ASSERT_EQ(sim::PlugAdapter(QStringLiteral("link-8ch")), 1);
         ASSERT_EQ(sim::PlugAdapter(QStringLiteral("link-8ch")), 2);
         Window().show();

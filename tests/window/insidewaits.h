@@ -28,8 +28,13 @@ public:
         m_last = GetClock().NowMs();
         m_turn.start();
     }
+    // The next turn of the event loop fires a tick.
+    void DueNow() { m_last = GetClock().NowMs() - static_cast<uint64_t>(m_window.Timer1->Interval()); }
     int TicksInsideConversations() const { return m_inside; }
     int Ticks() const { return m_ticks; }
+    // Reports that ticks fired inside a conversation sent: a tick there
+    // starts nothing, so none.
+    int ReportsFromTicksInside() const { return m_insideReports; }
 
 private:
     void Turn()
@@ -41,16 +46,22 @@ private:
             return;
         }
         if (GetClock().NowMs() - m_last < static_cast<uint64_t>(t->Interval())) return;
-        if (m_window.InConversation()) ++m_inside;
+        const bool inside = m_window.InConversation();
+        const size_t before = sim::WireLog().size();
         ++m_ticks;
         t->Tick();
         m_last = GetClock().NowMs();
+        if (!inside) return;
+        ++m_inside;
+        const auto& log = sim::WireLog();
+        for (size_t i = before; i < log.size(); ++i) m_insideReports += log[i].direction == sim::Direction::HostToDevice;
     }
     TfrmInterface& m_window;
     QTimer m_turn;
     uint64_t m_last = 0;
     int m_inside = 0;
     int m_ticks = 0;
+    int m_insideReports = 0;
 };
 
 // Runs `act` once, in the first turn of the event loop in which `when`

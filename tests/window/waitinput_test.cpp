@@ -211,6 +211,7 @@ TEST_F(InsideWaits, ProbesKeepInputForRightAfterThem)
                 continue;
             }
             ExpectKeptInputRanAfterwards(act, o);
+            EXPECT_EQ(poll.ReportsFromTicksInside(), 0) << "a tick talked inside the probe";
             if (act != Act::Close) {
                 EXPECT_TRUE(TickUntil([&] { return w.m_connected || w.LCDProgramCard1->isChecked(); })) << "the window carries on";
             }
@@ -226,9 +227,11 @@ TEST_F(InsideWaits, RemovalProbesKeepInputForRightAfterThem)
         SCOPED_TRACE(Name(act));
         Fresh(QStringLiteral("card-road-a"));
         ASSERT_TRUE(ConnectDevice());
-        const SelfFiringPoll poll(*window);
+        SelfFiringPoll poll(*window);
         TfrmInterface& w = *window;
         sim::ClearWireLog();
+        // A tick falls due as the probes begin.
+        const AtMoment due([&] { return w.InConversation() && !w.Timer1->InHandler(); }, [&] { poll.DueNow(); });
         const Outcome o = Deliver(
             act, [&] { return !w.Timer1->InHandler() && !sim::WireLog().empty(); },
             [&] {
@@ -237,6 +240,8 @@ TEST_F(InsideWaits, RemovalProbesKeepInputForRightAfterThem)
                 while (w.InConversation()) QCoreApplication::processEvents();
             });
         ExpectKeptInputRanAfterwards(act, o);
+        EXPECT_EQ(poll.ReportsFromTicksInside(), 0) << "a tick talked inside the removal's probes";
+        EXPECT_GT(poll.TicksInsideConversations(), 0) << "no tick came while the probes ran";
     }
 }
 
@@ -260,6 +265,7 @@ TEST_F(InsideWaits, WriteAndResetRefuseInputAndEndAsTheyWould)
                     writesAfter = WritePackets();
                 });
             ExpectRefused(act, o, QStringLiteral("transfer_running"));
+            EXPECT_EQ(poll.ReportsFromTicksInside(), 0) << "a tick talked inside the transfer";
             const QString succ = button == &TfrmInterface::btnUpdate ? QStringLiteral("setting_succ") : QStringLiteral("default_succ");
             ASSERT_FALSE(ui.Texts(QStringLiteral("modal")).isEmpty());
             EXPECT_EQ(ui.Texts(QStringLiteral("modal")).back(), w.LangText(succ, succ));
@@ -288,6 +294,7 @@ TEST_F(InsideWaits, UpgradesRefuseInputAndEndAsTheyWould)
                 act, [&] { return w.m_upgrading && !w.m_progressForm.isNull() && progressValue > 0; },
                 [&] { Upgrade(QString::fromLatin1(u.version)); });
             ExpectRefused(act, o, QStringLiteral("upgrade_running"));
+            EXPECT_EQ(poll.ReportsFromTicksInside(), 0) << "a tick talked inside the upgrade";
             EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade successful."))) << Boxes().join('|').toStdString();
             EXPECT_EQ(WritePackets(), 0) << "the click on Write ESC fired";
         }
@@ -326,6 +333,7 @@ TEST_F(InsideLibraryWaits, TransferRefusesInputAndEndsAsItWould)
         };
         ClickUpdate();
         during = nullptr;
+        EXPECT_EQ(poll.ReportsFromTicksInside(), 0) << "a tick talked inside the transfer";
         ASSERT_TRUE(acted);
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade successful."))) << Boxes().join('|').toStdString();

@@ -137,8 +137,10 @@ TEST_F(FileRecord, StatusDecidesBetweenResendAndAbandon)
         {"refusal of the last piece behind late statuses", {Accepted, Held, Held, CrcError}, Outcome::Abandoned, {0, 1, 1, 2}, 1},
         {"silence", {Accepted, Silent}, Outcome::Unconfirmed, {0, 1, 1, 2}, 0},
         // A status carries its piece's number: a copy of the previous
-        // piece's "accepted" is passed over and the refusal behind it counts.
+        // piece's "accepted" is passed over and the refusal behind it counts,
+        // on the last piece too, where nothing comes after it to catch it.
         {"refusal behind a copy of the previous status", {Accepted, CrcBehindACopy}, Outcome::Abandoned, {0, 1}, 1},
+        {"last piece refused behind a copy", {Accepted, Accepted, CrcBehindACopy}, Outcome::Abandoned, {0, 1, 2}, 1},
         {"silence on the last piece", {Accepted, Accepted, Silent}, Outcome::Unconfirmed, {0, 1, 2, 2}, 0},
     };
     for (const Case& c : cases) {

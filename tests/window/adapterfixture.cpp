@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -66,6 +68,25 @@ bool AdapterWindow::ChooseAndConnect(QAction* item, const QByteArray& model)
 {
     ClickMenu(window->Device1, item);
     return PumpUntil([&] { return window->m_connected && !window->m_connecting && window->m_escInfo.model == model; });
+}
+
+void AdapterWindow::ReadyForChannelUpgrade(const std::vector<int>& found, const std::vector<int>& unchecked,
+                                           const QString& version, QAction* mode)
+{
+    ASSERT_TRUE(ChooseAndConnect(mode ? mode : window->TRAVOBUS2, "TRAVOBUS"));
+    Click(window->ListBoxItem[8]);
+    Click(window->btnScan);
+    ASSERT_TRUE(PumpUntil([&] { return CheckedChannels(*window) == found; }));
+    Click(window->btnScan);
+    ASSERT_TRUE(PumpUntil([&] {
+        return window->m_connected && !window->m_connecting && window->m_escInfo.model == "MARINE_ESC" &&
+               window->btnUpgrade2->isEnabled();
+    }));
+    QComboBox* list = window->scbFirmware;
+    const int index = list->findText(version);
+    ASSERT_GE(index, 0) << version.toStdString();
+    list->setCurrentIndex(index);
+    for (int n : unchecked) Click(window->cbChannel[size_t(n)]);
 }
 
 std::vector<QByteArray> AdapterWindow::Sent() const

@@ -32,6 +32,12 @@ protected:
     // Chooses an item of the device menu and waits until the handshake has
     // identified `model` behind the adapter.
     bool ChooseAndConnect(QAction* item, const QByteArray& model);
+    // The adapter in `mode` (UART by default), its page shown, a scan that
+    // found `found` stopped (the handshake then identifies the controller on
+    // the first of them), `version` picked in the page's list and the boxes
+    // of `unchecked` cleared.
+    void ReadyForChannelUpgrade(const std::vector<int>& found, const std::vector<int>& unchecked,
+                                const QString& version, QAction* mode = nullptr);
     // Payloads the program sent since the wire log was cleared.
     std::vector<QByteArray> Sent() const;
     // How often `frame` was sent since the wire log was cleared.

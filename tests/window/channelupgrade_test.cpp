@@ -67,19 +67,7 @@ protected:
     // them) and `version` picked in the page's list.
     void ReadyToUpgrade(const std::vector<int>& found, const QString& version, QAction* mode = nullptr)
     {
-        ASSERT_TRUE(ChooseAndConnect(mode ? mode : window->TRAVOBUS2, "TRAVOBUS"));
-        Click(window->ListBoxItem[8]);
-        Click(window->btnScan);
-        ASSERT_TRUE(PumpUntil([&] { return CheckedChannels() == found; }));
-        Click(window->btnScan);
-        ASSERT_TRUE(PumpUntil([&] {
-            return window->m_connected && !window->m_connecting && window->m_escInfo.model == "MARINE_ESC" &&
-                   window->btnUpgrade2->isEnabled();
-        }));
-        QComboBox* list = window->scbFirmware;
-        const int index = list->findText(version);
-        ASSERT_GE(index, 0) << version.toStdString();
-        list->setCurrentIndex(index);
+        ReadyForChannelUpgrade(found, {}, version, mode);
     }
 
     std::vector<int> CheckedChannels() const { return ::CheckedChannels(*window); }

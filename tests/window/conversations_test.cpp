@@ -329,16 +329,8 @@ protected:
         Window().show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         Activate();
-        EXPECT_TRUE(ChooseAndConnect(window->TRAVOBUS2, "TRAVOBUS"));
-        Click(window->ListBoxItem[8]);
-        Click(window->btnScan);
-        EXPECT_TRUE(PumpUntil([&] { return CheckedChannels(*window) == std::vector<int>{2, 5, 7}; }));
-        Click(window->btnScan);
-        EXPECT_TRUE(PumpUntil([&] {
-            return window->m_connected && !window->m_connecting && window->btnUpgrade2->isEnabled();
-        }));
-        window->scbFirmware->setCurrentIndex(window->scbFirmware->findText(QStringLiteral("2.0.3")));
-        for (int n : {5, 7}) Click(window->cbChannel[size_t(n)]);   // channel 2 alone
+        ReadyForChannelUpgrade({2, 5, 7}, {5, 7}, QStringLiteral("2.0.3"));   // channel 2 alone
+        if (HasFatalFailure()) return 0;
         if (pullAfter > 0) sim::UnplugAdapterAfterWrites(1, pullAfter, replaced ? QStringLiteral("link-8ch") : QString());
         sim::ClearWireLog();
         window->vgmMessage->clear();

@@ -142,17 +142,7 @@ class RepeatedChannelAnswers : public AdapterWindow {
 protected:
     void Ready(const std::vector<int>& found, const std::vector<int>& unchecked)
     {
-        ASSERT_TRUE(ChooseAndConnect(window->TRAVOBUS2, "TRAVOBUS"));
-        Click(window->ListBoxItem[8]);
-        Click(window->btnScan);
-        ASSERT_TRUE(PumpUntil([&] { return CheckedChannels(*window) == found; }));
-        Click(window->btnScan);
-        ASSERT_TRUE(PumpUntil([&] {
-            return window->m_connected && !window->m_connecting && window->m_escInfo.model == "MARINE_ESC" &&
-                   window->btnUpgrade2->isEnabled();
-        }));
-        window->scbFirmware->setCurrentIndex(window->scbFirmware->findText(QStringLiteral("2.0.3")));
-        for (int n : unchecked) Click(window->cbChannel[size_t(n)]);
+        ReadyForChannelUpgrade(found, unchecked, QStringLiteral("2.0.3"));
     }
 
     QString Caption(int channel) const { return window->cbChannel[size_t(channel)]->text(); }

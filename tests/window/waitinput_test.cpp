@@ -71,6 +71,18 @@ void PressF1(TfrmInterface& w)
     QTest::keyClick(&w, Qt::Key_F1);
 }
 
+// The user or the system acting: `menuChoice` is the Device-menu item picked.
+void DoAct(Act act, TfrmInterface& w, QAction* menuChoice)
+{
+    switch (act) {
+    case Act::Click: QTest::mouseClick(w.btnUpdate, Qt::LeftButton); break;
+    case Act::F1: PressF1(w); break;
+    case Act::DeviceMenu: ChooseInDeviceMenu(w, menuChoice); break;
+    case Act::OtherRemoval: sim::UnplugUnrelatedDevice(); break;
+    case Act::Close: w.close(); break;
+    }
+}
+
 } // namespace
 
 class InsideWaits : public FirmwareWindow {
@@ -93,16 +105,8 @@ protected:
                         [&] {
                             o.acted = true;
                             const int writesBefore = WritePackets();
-                            switch (act) {
-                            case Act::Click: QTest::mouseClick(w.btnUpdate, Qt::LeftButton); break;
-                            case Act::F1: PressF1(w); break;
-                            case Act::DeviceMenu: ChooseInDeviceMenu(w, w.LCDProgramCard1); break;
-                            case Act::OtherRemoval: sim::UnplugUnrelatedDevice(); break;
-                            case Act::Close:
-                                w.close();
-                                logAtClose = sim::WireLog().size();
-                                break;
-                            }
+                            DoAct(act, w, w.LCDProgramCard1);
+                            if (act == Act::Close) logAtClose = sim::WireLog().size();
                             // Nothing of it ran inside the wait.
                             o.keptFor = WritePackets() == writesBefore && ui.Texts(QStringLiteral("url")).isEmpty() &&
                                         !w.LCDProgramCard1->isChecked();
@@ -323,13 +327,7 @@ TEST_F(InsideLibraryWaits, TransferRefusesInputAndEndsAsItWould)
         during = [&] {
             if (acted || !w.InConversation() || CountQueries() < 2) return;
             acted = true;
-            switch (act) {
-            case Act::Click: QTest::mouseClick(w.btnUpdate, Qt::LeftButton); break;
-            case Act::F1: PressF1(w); break;
-            case Act::DeviceMenu: ChooseInDeviceMenu(w, w.ESCSpeedController1); break;
-            case Act::OtherRemoval: sim::UnplugUnrelatedDevice(); break;
-            case Act::Close: w.close(); break;
-            }
+            DoAct(act, w, w.ESCSpeedController1);
         };
         ClickUpdate();
         during = nullptr;
@@ -361,16 +359,7 @@ TEST_F(InsideChannelWaits, UpgradeRefusesInputAndEndsAsItWould)
         sim::SetHotplugNotices(true);
         sim::PlugUnrelatedDevice();
         Start();
-        ASSERT_TRUE(ChooseAndConnect(window->TRAVOBUS2, "TRAVOBUS"));
-        Click(window->ListBoxItem[8]);
-        Click(window->btnScan);
-        ASSERT_TRUE(PumpUntil([&] { return CheckedChannels(*window) == std::vector<int>{2, 5, 7}; }));
-        Click(window->btnScan);
-        ASSERT_TRUE(PumpUntil([&] {
-            return window->m_connected && !window->m_connecting && window->btnUpgrade2->isEnabled();
-        }));
-        window->scbFirmware->setCurrentIndex(window->scbFirmware->findText(QStringLiteral("2.0.3")));
-        for (int n : {5, 7}) Click(window->cbChannel[size_t(n)]);
+        ReadyForChannelUpgrade({2, 5, 7}, {5, 7}, QStringLiteral("2.0.3"));
         TfrmInterface& w = *window;
         sim::ClearWireLog();
         w.vgmMessage->clear();
@@ -383,15 +372,7 @@ TEST_F(InsideChannelWaits, UpgradeRefusesInputAndEndsAsItWould)
                               uint8_t(r.report[1]) == 0xA9 && uint8_t(r.report[2]) == 12;
                 return w.InConversation() && images > 2;
             },
-            [&] {
-                switch (act) {
-                case Act::Click: QTest::mouseClick(w.btnUpdate, Qt::LeftButton); break;
-                case Act::F1: PressF1(w); break;
-                case Act::DeviceMenu: ChooseInDeviceMenu(w, w.ESCSpeedController1); break;
-                case Act::OtherRemoval: sim::UnplugUnrelatedDevice(); break;
-                case Act::Close: w.close(); break;
-                }
-            });
+            [&] { DoAct(act, w, w.ESCSpeedController1); });
         Click(w.btnUpgrade2);
         ASSERT_TRUE(moment.Done());
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();

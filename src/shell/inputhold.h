@@ -35,7 +35,6 @@ public:
     void SetMode(Mode mode, QString doing);
     Mode CurrentMode() const { return m_mode; }
     int Refused() const { return m_refused; }
-    int Kept() const { return static_cast<int>(m_kept.size()); }
     // Forgets the input kept so far: it never reaches the window.
     void DropKept();
 

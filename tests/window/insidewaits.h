@@ -31,7 +31,6 @@ public:
     // The next turn of the event loop fires a tick.
     void DueNow() { m_last = GetClock().NowMs() - static_cast<uint64_t>(m_window.Timer1->Interval()); }
     int TicksInsideConversations() const { return m_inside; }
-    int Ticks() const { return m_ticks; }
     // Reports that ticks fired inside a conversation sent: a tick there
     // starts nothing, so none.
     int ReportsFromTicksInside() const { return m_insideReports; }
@@ -48,7 +47,6 @@ private:
         if (GetClock().NowMs() - m_last < static_cast<uint64_t>(t->Interval())) return;
         const bool inside = m_window.InConversation();
         const size_t before = sim::WireLog().size();
-        ++m_ticks;
         t->Tick();
         m_last = GetClock().NowMs();
         if (!inside) return;
@@ -60,7 +58,6 @@ private:
     QTimer m_turn;
     uint64_t m_last = 0;
     int m_inside = 0;
-    int m_ticks = 0;
     int m_insideReports = 0;
 };
 
@@ -97,11 +94,7 @@ inline int ReportsTo(int adapter)
     return n;
 }
 
-// The hot-plug monitor's notices, as the window receives them.
-inline void NoticeRemoval(TfrmInterface& w)
-{
-    if (auto* monitor = w.findChild<HotplugMonitor*>()) emit monitor->deviceRemoved();
-}
+// The hot-plug monitor's arrival notice, as the window receives it.
 inline void NoticeArrival(TfrmInterface& w)
 {
     if (auto* monitor = w.findChild<HotplugMonitor*>()) emit monitor->deviceArrived();

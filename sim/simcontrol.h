@@ -189,6 +189,10 @@ struct ProgrammedFlash {
     bool inBootloader = false;
 };
 ProgrammedFlash Programmed();
+// The firmware text the unit of the inspected adapter that listens on the
+// protocol-A marker pair `header` reports from now on, as when another
+// unit takes its place behind the same adapter. False when none listens there.
+bool SetUnitFirmware(uint8_t header, const QByteArray& firmware);
 // The configured unit of the inspected adapter is switched off and on
 // while the adapter stays plugged: a bootloader left without a commit ends,
 // and the unit runs the firmware it held before (the bootloader takes an

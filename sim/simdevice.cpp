@@ -692,6 +692,19 @@ ProgrammedFlash Programmed()
     return a ? a->Configured().Programmed() : ProgrammedFlash();
 }
 
+bool SetUnitFirmware(uint8_t header, const QByteArray& firmware)
+{
+    std::lock_guard lock(State().mutex);
+    Adapter* a = InspectedLocked();
+    if (!a) return false;
+    for (Unit& u : a->units) {
+        if (!u.ListensA(header)) continue;
+        u.SetFirmware(firmware);
+        return true;
+    }
+    return false;
+}
+
 void PowerCycle()
 {
     std::lock_guard lock(State().mutex);

@@ -235,6 +235,8 @@ public:
     // The device the running conversation began on has been closed since
     // (pulled, failed, or closed under it): nothing more goes out in it.
     bool ConversationDeviceLost() const;
+    // Moves on whenever a device is opened or closed.
+    uint32_t DeviceGeneration() const { return m_deviceGeneration; }
 
     // ---- device information ------------------------------------------------
     QString GetInformation(int connecting);

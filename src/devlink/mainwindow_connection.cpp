@@ -101,12 +101,15 @@ void TfrmInterface::ConnectionDevice()
     bool succeeded = false;
     uint32_t t0 = TickCount();
     const DeviceKind device = CheckedDevice();
+    const bool wasConnected = m_connected;
 
     auto finish = [&] {
         // Step 7 and 8: every way out ends here. Disconnected by the user,
         // the indicator stays dark.
         if (m_autoConnect) Circle1->SetFill(QLatin1String(kLitColour));
         if (!succeeded && !m_connected) {
+            // A connection lost: what the user aimed at it is gone.
+            if (wasConnected) ++m_windowChanges;
             if (info == kCardAnswered)
                 FreeProgressWindow();
             else
@@ -199,6 +202,9 @@ void TfrmInterface::ConnectionDevice()
 
     // 4. Identify the unit. From here on the window shows the set-up as busy.
     const Conversation setUp(*this, ConversationKind::Read, QStringLiteral("the device is being set up"));
+    // Whatever the user aimed at the window before the set-up, it was not
+    // at the device the set-up brings.
+    ++m_windowChanges;
     LOGLINE(QString::fromUtf8("获取硬件信息"));
     if (TfrmProgress* progress = m_progressForm)
         progress->show();

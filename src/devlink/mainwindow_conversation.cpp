@@ -9,6 +9,7 @@
 #include "shell/logger.h"
 
 #include <QMetaObject>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -18,7 +19,8 @@ TfrmInterface::Conversation::Conversation(TfrmInterface& window, ConversationKin
     m_window.BeginConversation();
     m_window.m_conversations.push_back({kind, doing});
     if (!m_window.m_conversationHold)
-        m_window.m_conversationHold = std::make_unique<InputHold>(&m_window, doing, InputHold::Mode::Keep);
+        m_window.m_conversationHold = std::make_unique<InputHold>(&m_window, doing, InputHold::Mode::Keep,
+                                                                  [w = &m_window] { return w->WindowStamp(); });
     m_window.ApplyConversationHold();
 }
 
@@ -36,6 +38,19 @@ TfrmInterface::Conversation::~Conversation()
     std::unique_ptr<InputHold> hold = std::move(m_window.m_conversationHold);
     m_window.EndConversation();
     if (hold && m_window.m_closeRequested) hold->DropKept();
+}
+
+uint64_t TfrmInterface::WindowStamp() const
+{
+    // Each part only grows, so the sum moves whenever one of them does.
+    return m_windowChanges + DeviceGeneration() + static_cast<uint64_t>(m_pageBuilds);
+}
+
+bool TfrmInterface::ControlEnabled(const QWidget* control, const QString& name) const
+{
+    if (control && control->isEnabled()) return true;
+    LOGLINE(name + QStringLiteral(" refused: its control is not enabled"));
+    return false;
 }
 
 TfrmInterface::ConversationKind TfrmInterface::RunningConversationKind() const

@@ -146,6 +146,7 @@ void TfrmInterface::ReopenDevice()
 
 void TfrmInterface::ResetConnectionState()
 {
+    ++m_windowChanges;
     Timer1->SetEnabled(false);
     eMessage->clear();
     m_escInfo.ClearDeviceTexts();

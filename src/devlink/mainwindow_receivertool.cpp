@@ -88,6 +88,7 @@ void TfrmInterface::btnReadClick()
 
 void TfrmInterface::btnWriteClick()
 {
+    if (!ControlEnabled(btnWrite, QStringLiteral("Write Channel"))) return;
     RunChannelTalk(ConversationKind::Write, [this] {
         ChannelRegisters r;
         r.colour = ChannelColour(cbRed->isChecked(), cbGreen->isChecked(), cbBlue->isChecked());

@@ -92,6 +92,7 @@ QString TfrmInterface::UpdateSettings()
 
 void TfrmInterface::btnUpdateClick()
 {
+    if (!ControlEnabled(btnUpdate, QStringLiteral("Write ESC"))) return;
     if (IsDemoMode() || m_hSending || !m_connected) return;
     // An aero unit whose image could not be read has nothing to write back.
     if (IsAeroUnitModel(m_escInfo.model) && !m_paramsRead) return;
@@ -112,6 +113,7 @@ void TfrmInterface::btnUpdateClick()
 
 void TfrmInterface::btnDefaultClick()
 {
+    if (!ControlEnabled(btnDefault, QStringLiteral("Default"))) return;
     if (IsDemoMode() || m_hSending || !m_connected) return;
     const Conversation reset(*this, ConversationKind::Write, QStringLiteral("the factory settings are restored"));
     m_hSending = true;

@@ -7,6 +7,9 @@
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -38,10 +41,45 @@ bool IsUserInput(QEvent::Type type)
     }
 }
 
+bool ActivatesMenuItem(const QKeyEvent* key)
+{
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Select: return true;
+    default: return false;
+    }
+}
+
+// Whether the input could act on its receiver as things stand: Qt gives a
+// disabled or hidden widget no input, a disabled action no shortcut, and a
+// menu or the menu bar does nothing for a disabled item under the mouse or
+// chosen by the keys.
+bool TakesInput(QObject* receiver, const QEvent* event)
+{
+    if (auto* action = qobject_cast<QAction*>(receiver)) return action->isEnabled() && action->isVisible();
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget) return true;
+    if (!widget->isEnabled() || !widget->isVisible()) return false;
+    QAction* item = nullptr;
+    if (const auto* mouse = dynamic_cast<const QMouseEvent*>(event)) {
+        const QPoint at = mouse->position().toPoint();
+        if (auto* menu = qobject_cast<QMenu*>(widget))
+            item = menu->actionAt(at);
+        else if (auto* bar = qobject_cast<QMenuBar*>(widget))
+            item = bar->actionAt(at);
+    } else if (event->type() == QEvent::KeyPress) {
+        auto* menu = qobject_cast<QMenu*>(widget);
+        if (menu && ActivatesMenuItem(static_cast<const QKeyEvent*>(event))) item = menu->activeAction();
+    }
+    return !item || (item->isEnabled() && item->isVisible());
+}
+
 } // namespace
 
-InputHold::InputHold(QWidget* window, QString doing, Mode mode)
-    : m_window(window), m_doing(std::move(doing)), m_mode(mode)
+InputHold::InputHold(QWidget* window, QString doing, Mode mode, WindowStamp stamp)
+    : m_window(window), m_doing(std::move(doing)), m_mode(mode), m_stamp(std::move(stamp))
 {
     if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
 }
@@ -49,10 +87,44 @@ InputHold::InputHold(QWidget* window, QString doing, Mode mode)
 InputHold::~InputHold()
 {
     if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
-    // Posted, so that they come after whatever the holder has left to do,
-    // and in the order they were kept.
-    for (KeptEvent& k : m_kept)
-        if (k.receiver) QCoreApplication::postEvent(k.receiver, k.event.release());
+    if (m_kept.empty()) return;
+    if (!m_stamp) {
+        // Posted, so that they come after whatever the holder has left to
+        // do, and in the order they were kept.
+        for (KeptEvent& k : m_kept)
+            if (k.receiver) QCoreApplication::postEvent(k.receiver, k.event.release());
+        return;
+    }
+    if (!m_window) return;
+    // Judged on a later turn, once what the holder queued before letting go
+    // (the notices it held back, a recovery) has changed the window or not.
+    auto kept = std::make_shared<std::vector<KeptEvent>>(std::move(m_kept));
+    QMetaObject::invokeMethod(
+        m_window, [kept, stamp = m_stamp, doing = m_doing] { Deliver(*kept, stamp, doing); }, Qt::QueuedConnection);
+}
+
+void InputHold::Deliver(std::vector<KeptEvent>& kept, const WindowStamp& stamp, const QString& doing)
+{
+    const uint64_t now = stamp();
+    int stale = 0;
+    int untaken = 0;
+    for (KeptEvent& k : kept) {
+        if (!k.receiver) continue;
+        if (k.stamp != now) {
+            ++stale;
+        } else if (!TakesInput(k.receiver, k.event.get())) {
+            // Hidden or disabled since: Qt would not deliver it there now.
+            ++untaken;
+        } else {
+            QCoreApplication::postEvent(k.receiver, k.event.release());
+        }
+    }
+    if (stale > 0)
+        LOGLINE(QStringLiteral("Input kept while %1 dropped: the window changed under it (%2 events)").arg(doing).arg(stale));
+    if (untaken > 0)
+        LOGLINE(QStringLiteral("Input kept while %1 dropped: its control takes no input now (%2 events)")
+                    .arg(doing)
+                    .arg(untaken));
 }
 
 void InputHold::SetMode(Mode mode, QString doing)
@@ -103,9 +175,16 @@ bool InputHold::CompletesKeptPress(const QObject* receiver, const QEvent* event)
 bool InputHold::eventFilter(QObject* watched, QEvent* event)
 {
     if (!IsUserInput(event->type()) || !Owned(watched)) return false;
-    if (m_mode == Mode::Keep || CompletesKeptPress(watched, event)) {
+    const bool completesPress = CompletesKeptPress(watched, event);
+    if (m_mode == Mode::Keep || completesPress) {
+        if (!completesPress && !TakesInput(watched, event)) {
+            // Given to a control that could not take it: it takes nothing,
+            // now or once the control has come back.
+            if (m_dropped++ == 0) LOGLINE(QStringLiteral("Input to a control that takes none dropped while ") + m_doing);
+            return true;
+        }
         if (m_kept.empty()) LOGLINE(QStringLiteral("Input kept while ") + m_doing);
-        m_kept.push_back({QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone())});
+        m_kept.push_back({QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone()), m_stamp ? m_stamp() : 0});
         return true;
     }
     if (m_refused++ == 0) LOGLINE(QStringLiteral("Input refused while ") + m_doing);

@@ -9,12 +9,20 @@
 //
 // A hold can also keep the input instead: a short exchange behind a window
 // that looks idle lets the user's clicks and keys wait, and they reach the
-// window, in the order they came, once the hold lets go.
+// window, in the order they came, once the hold lets go. Kept input is
+// judged as Qt would have judged it when it was given: input to a disabled
+// or hidden control, or to a disabled menu item, takes nothing and is
+// dropped then, not delivered once the control has come back. With a stamp
+// of the window, input kept while the window was changed under it (the
+// stamp moved between the moment it was given and its turn to be
+// delivered) is dropped too: it was aimed at a window that is gone.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,9 +31,14 @@ class QWidget;
 class InputHold : public QObject {
 public:
     enum class Mode { Refuse, Keep };
+    // Changes whenever the window is changed under the user's hand.
+    using WindowStamp = std::function<uint64_t()>;
     // `doing` says in the log what the window was busy with.
-    InputHold(QWidget* window, QString doing, Mode mode = Mode::Refuse);
+    InputHold(QWidget* window, QString doing, Mode mode = Mode::Refuse, WindowStamp stamp = {});
     // Input kept meanwhile is posted to its receivers again, unless dropped.
+    // With a stamp this happens on a later turn of the event loop, behind
+    // what the holder queued before it let go, and only while the stamp is
+    // still the one the input was given under.
     ~InputHold() override;
     InputHold(const InputHold&) = delete;
     InputHold& operator=(const InputHold&) = delete;
@@ -48,10 +61,14 @@ private:
     struct KeptEvent {
         QPointer<QObject> receiver;
         std::unique_ptr<QEvent> event;
+        uint64_t stamp = 0;
     };
+    static void Deliver(std::vector<KeptEvent>& kept, const WindowStamp& stamp, const QString& doing);
     QPointer<QWidget> m_window;
     QString m_doing;
     Mode m_mode;
+    WindowStamp m_stamp;
     int m_refused = 0;
+    int m_dropped = 0;
     std::vector<KeptEvent> m_kept;
 };

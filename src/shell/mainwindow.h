@@ -112,6 +112,15 @@ public:
     };
     // The strictest kind of the conversations running; Probe when none.
     ConversationKind RunningConversationKind() const;
+    // Moves on whenever the window is changed under the user's hand: a
+    // set-up begins, the connection is lost or reset, a device is opened or
+    // closed, the pages are built. Input kept during a probe is delivered
+    // only while it is the one the input was given under.
+    uint64_t WindowStamp() const;
+    // The handlers that change a device run only while their control is
+    // enabled, as a click from the user could reach it; false (logged) when
+    // it is not.
+    bool ControlEnabled(const QWidget* control, const QString& name) const;
 
     // ---- start and shutdown -------------------------------------------------
     void FormCreate();
@@ -317,7 +326,8 @@ public:
     // The controller a version was chosen for, as its information read said:
     // the programming that follows reads it again and goes on only when it
     // is the same controller with the same firmware (a copy of another's
-    // information packet may have been judged). Kept for one programming.
+    // information packet may have been judged). Kept for the attempts of
+    // one upgrade, retries included; without it nothing is programmed.
     std::optional<EscInfo> m_judgedDevice;
     // Probes the device until it answers, for up to 5 s.
     void AwaitDeviceAnswer();
@@ -564,6 +574,7 @@ private:
     };
     std::vector<RunningConversation> m_conversations;
     std::unique_ptr<InputHold> m_conversationHold;
+    uint64_t m_windowChanges = 0;
     // A close came while a conversation that may end early ran: the window
     // goes once it has returned.
     bool m_closeRequested = false;

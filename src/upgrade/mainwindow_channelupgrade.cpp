@@ -7,6 +7,7 @@
 
 #include "devlink/frames.h"
 #include "shell/logger.h"
+#include "shell/scopeexit.h"
 #include "shell/widgets.h"
 
 #include <QAction>
@@ -56,6 +57,7 @@ bool TfrmInterface::UpgradeChannelFirmware(const QString& channelCaption)
     const QString prefix = channelCaption + QStringLiteral(": ");
 
     AwaitDeviceAnswer();
+    const ScopeExit forgetJudgement([this] { m_judgedDevice.reset(); });
     QString result;
     QString version;
     // Each channel is judged by what its own controller reports, not by the
@@ -83,6 +85,7 @@ bool TfrmInterface::UpgradeChannelFirmware(const QString& channelCaption)
 
 void TfrmInterface::btnUpgrade2Click()
 {
+    if (!ControlEnabled(btnUpgrade2, QStringLiteral("Channel upgrade"))) return;
     // The upgrade takes the device over: not in the middle of a set-up, a
     // scan or another device operation.
     if (isScan || m_connecting || m_upgrading || (m_hSending && m_upgradeIndex < 1)) {

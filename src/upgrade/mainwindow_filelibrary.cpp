@@ -87,6 +87,7 @@ QString TfrmInterface::SkippedFileText(const QString& fileName, filelibrary::Ski
 
 void TfrmInterface::btnUpdateFileClick()
 {
+    if (!ControlEnabled(btnUpdateFile, QStringLiteral("Library upgrade"))) return;
     // The button may be pressed while another conversation waits on the card.
     if (m_hSending || m_connecting || m_upgrading) return;
     const Conversation upgrade(*this, ConversationKind::Upgrade, QStringLiteral("the card's file library is updated"));

@@ -7,6 +7,7 @@
 #include "devlink/clock.h"
 #include "shell/frmprogress.h"
 #include "shell/logger.h"
+#include "shell/scopeexit.h"
 #include "shell/utils.h"
 #include "shell/widgets.h"
 #include "upgrade/devicedatabase.h"
@@ -93,11 +94,17 @@ QString TfrmInterface::ProgramFirmware(const QString& version, const QString& ch
     if (MaskWithoutIdentity()) return QString::fromLatin1(IdentityError);
 
     AwaitDeviceAnswer();
-    const std::optional<EscInfo> judged = std::exchange(m_judgedDevice, std::nullopt);
+    // Every attempt, a retry too, programs only the controller its version
+    // was judged for, as the information read right before it says.
+    const std::optional<EscInfo> judged = m_judgedDevice;
     if (!GetInformation(0).isEmpty()) return QStringLiteral("ESC Error.");
     if (MaskWithoutIdentity()) return QString::fromLatin1(IdentityError);
-    if (judged && (judged->model != m_escInfo.model || judged->hardware != m_escInfo.hardware ||
-                   judged->firmware != m_escInfo.firmware)) {
+    if (!judged) {
+        LOGLINE(QStringLiteral("No version was judged for the controller: nothing is programmed"));
+        return QStringLiteral("ESC Error.");
+    }
+    if (judged->model != m_escInfo.model || judged->hardware != m_escInfo.hardware ||
+        judged->firmware != m_escInfo.firmware) {
         LOGLINE(QStringLiteral("The controller read before programming is not the one its version was chosen for: ") +
                 QString::fromLatin1(judged->model + '/' + judged->firmware) + QStringLiteral(" then ") +
                 QString::fromLatin1(m_escInfo.model + '/' + m_escInfo.firmware));
@@ -145,6 +152,7 @@ QString TfrmInterface::ProgramFirmware(const QString& version, const QString& ch
 
 void TfrmInterface::btnUpgradeClick()
 {
+    if (!ControlEnabled(btnUpgrade, QStringLiteral("Firmware Upgrade"))) return;
     const Conversation upgrade(*this, ConversationKind::Upgrade, QStringLiteral("the firmware is upgraded"));
     SetMainWindowEnabled(false);
     const bool done = UpgradeFirmwareWithRules();
@@ -230,6 +238,8 @@ bool TfrmInterface::UpgradeFirmwareWithRules()
     cbFirmware->setFocus();
     m_upgradeIndex = cbFirmware->currentIndex() + 1;
 
+    // The judgement holds for this upgrade's attempts, and no longer.
+    const ScopeExit forgetJudgement([this] { m_judgedDevice.reset(); });
     const QString version = ChooseUpgradeVersion(cbFirmware);
     bool done = false;
     if (version.isEmpty()) {

@@ -627,4 +627,39 @@ TEST_F(Programming, ProgramCardRetryIsBoundedAndReleasesThePolling)
     EXPECT_TRUE(TickUntil([this] { return window->m_connected; }));
 }
 
+// Every attempt checks that the controller it reads right before
+// programming is the one the version was chosen for: when another took the
+// first one's place while the first attempt failed, the retry programs
+// nothing.
+TEST_F(Programming, AProgramCardRetryProgramsOnlyTheControllerTheVersionWasChosenFor)
+{
+    Plug(QStringLiteral("card-road-a"));
+    Activate();
+    window->LCDProgramCard1->trigger();
+    ASSERT_TRUE(TickUntil([this] { return window->m_connected && window->btnUpgrade->isEnabled(); }));
+    const QByteArray firmware = window->m_escInfo.firmware;
+    ASSERT_FALSE(firmware.isEmpty());
+    bool silenced = false;
+    bool swapped = false;
+    duringProgramming = [&] {
+        if (!silenced && window->m_upgrading && window->m_progressForm) {
+            // The first attempt loses its answers ...
+            sim::InjectFault({sim::FaultKind::Silence, 1000000});
+            silenced = true;
+        } else if (silenced && !swapped && !window->m_upgrading) {
+            // ... and while the card is waited for, another controller
+            // answers in its place.
+            sim::ClearFaults();
+            swapped = sim::SetUnitFirmware(window->m_frameHeader, firmware + "-other");
+        }
+    };
+    Upgrade(QStringLiteral("1.2.0"));
+    ASSERT_TRUE(swapped);
+    EXPECT_FALSE(Boxes().contains(QStringLiteral("Upgrade successful."))) << Boxes().join('|').toStdString();
+    EXPECT_TRUE(Boxes().contains(QStringLiteral("Upgrade failed(Return Error.; retry: ESC Error.)")))
+        << Boxes().join('|').toStdString();
+    const sim::ProgrammedFlash flash = sim::Programmed();
+    EXPECT_TRUE(flash.driver.isEmpty() && flash.firmware.isEmpty()) << "the retry programmed the other controller";
+}
+
 } // namespace

@@ -2,7 +2,8 @@
 // with the poll timer firing by itself: a click on Write ESC, F1, a choice
 // in the Device menu, the removal of another USB device, and a close.
 // Behind a window that looks idle (the keep-alive probe, a set-up's probes,
-// a removal's probes) the input takes effect right after the probe; behind
+// a removal's probes) the input takes effect right after the probe, unless
+// the probe went on into a set-up that changed the window under it; behind
 // one that shows a transfer it is refused and never fires; the removal
 // waits for the end; a close ends what may end early and is refused where
 // the device is being changed. No conversation runs inside another, and
@@ -166,6 +167,23 @@ protected:
         }
     }
 
+    // Idle after a probe that a set-up followed: nothing the probe kept
+    // reached the window.
+    void ExpectKeptInputDropped(const Outcome& o)
+    {
+        TfrmInterface& w = *window;
+        ASSERT_TRUE(o.acted);
+        EXPECT_TRUE(o.keptFor) << "served inside the probe";
+        const int writes = WritePackets();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(WritePackets(), writes) << "the click wrote";
+        EXPECT_EQ(WritePackets(), 0);
+        EXPECT_TRUE(ui.Texts(QStringLiteral("url")).isEmpty()) << "F1 reached the help";
+        EXPECT_FALSE(w.Device1->isVisible()) << "the click on the menu bar opened the menu";
+        EXPECT_FALSE(w.LCDProgramCard1->isChecked());
+        EXPECT_TRUE(w.isVisible());
+    }
+
     // After a transfer that showed busy: nothing the user did fired, the
     // transfer ended as it would have, a close was refused with its memo line.
     void ExpectRefused(Act act, const Outcome& o, const QString& memoKey)
@@ -207,11 +225,12 @@ TEST_F(InsideWaits, ProbesKeepInputForRightAfterThem)
                            !sim::WireLog().empty();
                 },
                 [&] { Tick(); });
-            if (act == Act::Click && !connected) {
-                // No write before a device is connected: the kept click lands
-                // on a button that is not enabled yet, and nothing goes out.
-                ASSERT_TRUE(o.acted);
-                EXPECT_TRUE(o.keptFor);
+            if (!connected && act != Act::Close && act != Act::OtherRemoval) {
+                // The probe was answered and a set-up followed: the window
+                // the input was aimed at is gone, and the input with it.
+                // Write ESC was greyed at the click besides.
+                ExpectKeptInputDropped(o);
+                EXPECT_EQ(poll.ReportsFromTicksInside(), 0) << "a tick talked inside the probe";
                 continue;
             }
             ExpectKeptInputRanAfterwards(act, o);

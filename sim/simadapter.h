@@ -20,7 +20,7 @@ struct ChannelSpec {
     enum class Kind { Empty, Controller, Receiver };
     Kind kind = Kind::Empty;
     UnitSpec controller;                   // Kind::Controller
-    // The scan lists the controller, but the adapter never acknowledges
+    // The scan lists a controller here, but the adapter never acknowledges
     // the selection of this channel (nor routes to it).
     bool silent = false;
     std::array<uint16_t, 4> registers{};   // Kind::Receiver: holding registers 0..3 of slave 1

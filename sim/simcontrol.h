@@ -218,8 +218,9 @@ int LinkMode();
 // the controller on another channel (with nothing programmed yet), another
 // firmware text for its controller (another batch of the version rules), or
 // silence: the scan still lists its controller, but the adapter never
-// acknowledges the channel's selection. False for a channel out of range or
-// without a controller.
+// acknowledges the channel's selection (nor routes to it). False for a
+// channel out of range, or holding neither a controller nor (for silence) a
+// receiver.
 bool CopyChannelController(int from, int to);
 bool SetChannelFirmware(int channel, const QByteArray& firmware);
 bool SetChannelSilent(int channel, bool silent = true);

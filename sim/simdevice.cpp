@@ -674,7 +674,7 @@ bool SetChannelSilent(int channel, bool silent)
 {
     std::lock_guard lock(State().mutex);
     ChannelAdapter* c = InspectedChannelAdapterLocked();
-    return c && c->Controller(channel) && c->SetSilent(channel, silent);
+    return c && (c->Controller(channel) || c->Receiver(channel)) && c->SetSilent(channel, silent);
 }
 
 ProgrammedFlash ChannelProgrammed(int channel)

@@ -114,15 +114,15 @@ public:
     // nothing but the scan may talk to the adapter then. Sends nothing.
     bool OpenDeviceOnTheBus();
     // Routes the adapter to `channel`: command 18, answered by an ACK on the
-    // same pair. Six misses at the most (an unsent selection is a miss too),
-    // pumping messages each turn; NoDevice as soon as no device is listed or
-    // open. An acknowledgement owed to an earlier selection
-    // (m_selectionAckOwed) is passed over as a miss. An acknowledgement
-    // carries no channel, so one the adapter sent twice can pass for the
-    // next selection's: with `acknowledgements` 2 the channel counts as
-    // selected only once two selections in a row were acknowledged (a miss
-    // between them starts the count again).
-    ChannelSelection SelectChannel(uint8_t channel, int acknowledgements = 1);
+    // same pair, which names no channel. Acknowledged once two selections in
+    // a row were each followed by an ACK, no more ACKs came than selections
+    // went out since the input was emptied, and the ACKs still owed came or
+    // their time passed with the input quiet afterwards; more ACKs than
+    // selections (a copy, or a stray from before) empties the input and
+    // starts the count again. Six misses at the most (an unsent or
+    // unanswered selection, and such a restart), pumping messages each turn;
+    // NoDevice as soon as no device is listed or open.
+    ChannelSelection SelectChannel(uint8_t channel);
     // The tool's report (ChannelToolReport) with the device's whole output
     // report length and a 300 ms time-out; false without an open device.
     bool WriteChannelReport(const uint8_t* frame, int length);
@@ -272,11 +272,6 @@ public:
     bool m_hasModeTable = false;
     bool m_advancedCurves = false;
     std::array<bool, 8> m_channelPresent{};
-    // A channel selection was acknowledged only after tries that went
-    // unanswered: the answer to one of them may still come, and since an
-    // acknowledgement names no channel it would pass for the next
-    // selection's. The next acknowledgement seen is taken for it.
-    bool m_selectionAckOwed = false;
 
     // connection flags
     bool m_connected = false;

@@ -139,7 +139,6 @@ void TfrmInterface::ReopenDevice()
     if (!IsDeviceListed()) return;
     ResetConnectionState();
     OpenSelectedDevice();
-    m_selectionAckOwed = false;   // a new handle owes nothing
     m_readAttempts = 0;
     Timer1->SetEnabled(true);
 }

@@ -132,9 +132,7 @@ void TfrmInterface::btnUpgrade2Click()
         probeTwice();
         AwaitAckFast(CmdConnectReply);
 
-        // Confirmed by a second acknowledged selection: an acknowledgement the
-        // adapter sent twice must not pass for a channel that never answered.
-        if (SelectChannel(static_cast<uint8_t>(n), 2) == ChannelSelection::Acknowledged) {
+        if (SelectChannel(static_cast<uint8_t>(n)) == ChannelSelection::Acknowledged) {
             useMarkers(TRAVOBUS3->isChecked() ? CanHeader : HeaderSpeedController);
             m_hSending = false;
             if (TRAVOBUS4->isChecked()) {

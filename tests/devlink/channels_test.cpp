@@ -1,6 +1,7 @@
 // The link adapter's channels against a scripted HID library: the scan
-// command in either protocol, the bounded channel selection, and the
-// receiver tool's own report, written and read past the frame protocols.
+// command in either protocol, the confirmed and bounded channel selection,
+// and the receiver tool's own report, written and read past the frame
+// protocols.
 
 #include "devlink/testhost.h"
 #include "scriptedhid.h"
@@ -67,8 +68,21 @@ TEST_F(Channels, SelectionEndsAtTheAcknowledgementOrAfterSixMisses)
 {
     AdapterAnswering({});
     EXPECT_EQ(host.SelectChannel(3), DeviceLink::ChannelSelection::Acknowledged);
-    ASSERT_EQ(Writes().size(), 1u);
-    EXPECT_EQ(scripted::Payload(Writes()[0], 8), Hex("A812000003E5EE8A"));
+    // The second acknowledged selection confirms the first.
+    ASSERT_EQ(Writes().size(), 2u);
+    for (const QByteArray& w : Writes()) EXPECT_EQ(scripted::Payload(w, 8), Hex("A812000003E5EE8A"));
+
+    // The first acknowledgement comes twice: one more than the selections,
+    // so the count starts again and two more selections confirm.
+    int selections = 0;
+    scripted::Get().onWrite = [&selections](const QByteArray& report) {
+        if (uint8_t(report[2]) != CmdSelectChannel) return;
+        scripted::QueueAnswer(kAckA8);
+        if (++selections == 1) scripted::QueueAnswer(kAckA8);
+    };
+    Writes().clear();
+    EXPECT_EQ(host.SelectChannel(3), DeviceLink::ChannelSelection::Acknowledged);
+    EXPECT_EQ(Writes().size(), 4u);
 
     // Silence: six selections, then it gives up.
     scripted::Get().onWrite = nullptr;
@@ -145,9 +159,9 @@ TEST_F(Channels, ReceiverReadAndWriteTakeOnlyTheirOwnAnswers)
     const auto regs = host.ReadReceiverChannel(3);
     ASSERT_TRUE(regs.has_value());
     EXPECT_EQ(regs->colour, 0x24);
-    ASSERT_EQ(Writes().size(), 2u);
-    EXPECT_EQ(scripted::Payload(Writes()[0], 8), Hex("A812000003E5EE8A"));
-    EXPECT_EQ(Writes()[1].left(49), ChannelToolReport(ReadChannelRegisters()));
+    ASSERT_EQ(Writes().size(), 3u);
+    EXPECT_EQ(scripted::Payload(Writes()[1], 8), Hex("A812000003E5EE8A"));
+    EXPECT_EQ(Writes()[2].left(49), ChannelToolReport(ReadChannelRegisters()));
 
     struct Case { const char* what; QByteArray answer; };
     const Case refused[] = {

@@ -178,7 +178,12 @@ TEST_F(SimLinkAdapter, ToolReportsReachTheReceiverOnlyInParameterMode)
     EXPECT_EQ(log[0].report, Hex("0A 0103000000044409") + QByteArray(39, '\0') + Hex("08"));
     EXPECT_EQ(log[1].report, answer);
 
-    // Red and blue, counter-clockwise: registers 0 and 3 change, 1 and 2 are written as given.
+    // Red and blue, counter-clockwise: registers 0 and 3 change, 1 and 2 are
+    // written as given. A receiver's channel made silent is not routed to:
+    // the report still reaches the one on channel 3.
+    ASSERT_TRUE(sim::SetChannelSilent(6));
+    Write(Link(0xA8, 18, 6));
+    EXPECT_TRUE(Answer().isEmpty());
     WriteTool(Hex("01 10 0000 0004 08 00A4 1234 ABCD 0001 911D"));
     EXPECT_EQ(Read().mid(1, 8), Hex("01 10 0000 0004 C1CA"));
     EXPECT_EQ(sim::ReceiverRegisters(3), (std::vector<uint16_t>{0x00A4, 0x1234, 0xABCD, 0x0001}));

@@ -102,3 +102,38 @@ int AdapterWindow::SentCount(const QByteArray& frame) const
     const auto sent = Sent();
     return static_cast<int>(std::count_if(sent.begin(), sent.end(), [&](const QByteArray& p) { return p.startsWith(frame); }));
 }
+
+TickedAdapterWindow::TickedAdapterWindow()
+{
+    UseShippedFiles();
+    // The simulator's switches: every device-menu item shown.
+    QFile::remove(m_folder.file(QStringLiteral("config.dat")));
+    QFile::copy(QStringLiteral(ESCDESK_SIM_CONFIG), m_folder.file(QStringLiteral("config.dat")));
+}
+
+TfrmInterface& TickedAdapterWindow::Fresh(QAction* TfrmInterface::*mode)
+{
+    window.reset();
+    sim::Reset();
+    ui.shown.clear();
+    Plug(QStringLiteral("link-8ch"));
+    TfrmInterface& w = Window();
+    w.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    Activate();
+    ClickMenu(w.Device1, w.*mode);
+    EXPECT_TRUE(TickUntil([&] { return Identified("TRAVOBUS"); }));
+    return w;
+}
+
+void TickedAdapterWindow::Scan(const std::vector<int>& found)
+{
+    QTest::mouseClick(window->btnScan, Qt::LeftButton);
+    ASSERT_TRUE(window->isScan);
+    ASSERT_TRUE(TickUntil([&] { return CheckedChannels(*window) == found; }, 10));
+}
+
+bool TickedAdapterWindow::Identified(const QByteArray& model) const
+{
+    return window->m_connected && !window->m_connecting && window->m_escInfo.model == model;
+}

@@ -43,3 +43,18 @@ protected:
     // How often `frame` was sent since the wire log was cleared.
     int SentCount(const QByteArray& frame) const;
 };
+
+// The same window with the ticks driven by the test on the virtual clock,
+// so that every run of an exchange sends the same reports at the same times.
+class TickedAdapterWindow : public WindowFixture {
+protected:
+    TickedAdapterWindow();
+
+    // A fresh window and adapter, `mode` chosen in the device menu and the
+    // adapter identified.
+    TfrmInterface& Fresh(QAction* TfrmInterface::*mode);
+    // Starts the scan and ticks until it found the channels `found`.
+    void Scan(const std::vector<int>& found = {2, 5, 7});
+    // The handshake has identified `model` behind the adapter.
+    bool Identified(const QByteArray& model) const;
+};

@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -88,39 +87,14 @@ int ProgrammingFramesOn(int channel)
     return n;
 }
 
-class LateChannelAnswer : public WindowFixture {
+class LateChannelAnswer : public TickedAdapterWindow {
 protected:
-    LateChannelAnswer()
-    {
-        UseShippedFiles();
-        // The simulator's switches: every device-menu item shown.
-        QFile::remove(m_folder.file(QStringLiteral("config.dat")));
-        QFile::copy(QStringLiteral(ESCDESK_SIM_CONFIG), m_folder.file(QStringLiteral("config.dat")));
-    }
-
     // A fresh window and adapter in `mode`, the adapter identified, its page shown.
     TfrmInterface& OnAdapterPage(Item mode)
     {
-        window.reset();
-        sim::Reset();
-        ui.shown.clear();
-        Plug(QStringLiteral("link-8ch"));
-        TfrmInterface& w = Window();
-        w.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-        Activate();
-        (w.*mode)->trigger();
-        EXPECT_TRUE(TickUntil([&] { return w.m_connected && w.m_escInfo.model == "TRAVOBUS"; }));
+        TfrmInterface& w = Fresh(mode);
         QTest::mouseClick(w.ListBoxItem[8], Qt::LeftButton);
         return w;
-    }
-
-    // Starts the scan and ticks until it found the channels with a controller.
-    void Scan(const std::vector<int>& found = {2, 5, 7})
-    {
-        QTest::mouseClick(window->btnScan, Qt::LeftButton);
-        ASSERT_TRUE(window->isScan);
-        ASSERT_TRUE(TickUntil([&] { return CheckedChannels() == found; }, 10));
     }
 
     std::vector<int> CheckedChannels() const { return ::CheckedChannels(*window); }
@@ -128,11 +102,6 @@ protected:
     QString Caption(int channel) const { return window->cbChannel[size_t(channel)]->text(); }
 
     QStringList MemoLines() const { return AdapterMemoLines(*window); }
-
-    bool Identified(const QByteArray& model) const
-    {
-        return window->m_connected && !window->m_connecting && window->m_escInfo.model == model;
-    }
 };
 
 } // namespace

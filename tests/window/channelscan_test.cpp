@@ -153,10 +153,12 @@ TEST_F(ChannelScan, CanToEscScansOnTheSecondPairAndProbesTwentyTimesAfterRouting
     user.stop();
     EXPECT_TRUE(clickedAgain);
     ExpectStopped();
+    // The routing and its confirmation, then the probes.
     const auto sent = Sent();
-    ASSERT_EQ(sent.size(), 21u);
+    ASSERT_EQ(sent.size(), 22u);
     EXPECT_EQ(sent[0], kRouteCan2);
-    for (size_t i = 1; i < sent.size(); ++i) EXPECT_EQ(sent[i], kProbeEsc) << "probe " << i;
+    EXPECT_EQ(sent[1], kRouteCan2);
+    for (size_t i = 2; i < sent.size(); ++i) EXPECT_EQ(sent[i], kProbeEsc) << "probe " << i;
     ASSERT_TRUE(PumpUntil([&] { return w.m_connected && !w.m_connecting && w.m_escInfo.model == "MARINE_ESC"; }));
 }
 

@@ -78,7 +78,7 @@ TEST_F(ReceiverTool, ReadsTheChannelAndWritesChangedColourAndRotation)
     EXPECT_EQ(Boxes(), (Shown{true, false, false, true, false, true}));
     EXPECT_EQ(FirstLine(), QStringLiteral("Channel 3: Read the success."));
     EXPECT_EQ(w.m_receiverRegs, (std::array<uint8_t, 4>{0x12, 0x34, 0xAB, 0xCD}));
-    EXPECT_EQ(Sent(), (std::vector<QByteArray>{kSelect3, kReadReport}));
+    EXPECT_EQ(Sent(), (std::vector<QByteArray>{kSelect3, kSelect3, kReadReport}));
 
     // Blue on, counter-clockwise: register 0 becomes 00 A4, register 3 00 01.
     Click(w.cbBlue);
@@ -86,7 +86,7 @@ TEST_F(ReceiverTool, ReadsTheChannelAndWritesChangedColourAndRotation)
     sim::ClearWireLog();
     Click(w.btnWrite);
     EXPECT_EQ(Sent(), (std::vector<QByteArray>{
-                          kSelect3, Hex("0110000000040800A41234ABCD0001911D") + QByteArray(30, '\0') + Hex("11")}));
+                          kSelect3, kSelect3, Hex("0110000000040800A41234ABCD0001911D") + QByteArray(30, '\0') + Hex("11")}));
     EXPECT_EQ(sim::ReceiverRegisters(3), (std::vector<uint16_t>{0x00A4, 0x1234, 0xABCD, 0x0001}));
     EXPECT_EQ(FirstLine(), QStringLiteral("Channel 3: Settings written to the ESC."));
     EXPECT_TRUE(w.btnRead->isEnabled());
@@ -137,10 +137,10 @@ TEST_F(ReceiverTool, FaultyAnswersGiveTheErrorLineAndChangeNothing)
         {"no answer", {sim::FaultKind::Silence}},
     };
     for (const Case& c : cases) {
-        // The selection's ACK passes, the receiver's answer is hit (Short
+        // The selection's two ACKs pass, the receiver's answer is hit (Short
         // counts only the receiver's answers).
         sim::Fault f = c.fault;
-        f.skip = f.kind == sim::FaultKind::Short ? 0 : 1;
+        f.skip = f.kind == sim::FaultKind::Short ? 0 : 2;
         sim::InjectFault(f);
         Click(w.btnRead);
         EXPECT_EQ(sim::PendingFaults(), 0) << c.what;
@@ -154,7 +154,7 @@ TEST_F(ReceiverTool, FaultyAnswersGiveTheErrorLineAndChangeNothing)
     EXPECT_EQ(sim::ReceiverRegisters(3), (std::vector<uint16_t>{0x0024, 0x1234, 0xABCD, 0x0000}));
 
     // A refused write is reported as such.
-    sim::InjectFault({sim::FaultKind::Exception, 1, 0, 1});
+    sim::InjectFault({sim::FaultKind::Exception, 1, 0, 2});
     Click(w.btnWrite);
     EXPECT_EQ(FirstLine(), QStringLiteral("Channel 3: Writing the settings failed."));
 }
@@ -207,7 +207,7 @@ TEST_F(ReceiverTool, ThePollTimerAndTheButtonsStandBackWhileTheToolTalks)
     EXPECT_FALSE(readEnabled);
     EXPECT_FALSE(writeEnabled);
     EXPECT_EQ(FirstLine(), QStringLiteral("Channel 3: Read the success."));
-    EXPECT_EQ(Sent(), (std::vector<QByteArray>{kSelect3, kReadReport}));
+    EXPECT_EQ(Sent(), (std::vector<QByteArray>{kSelect3, kSelect3, kReadReport}));
     EXPECT_EQ(SentCount(kProbeAdapter), 0);
     // Afterwards the timer goes on with its keep-alive probes.
     EXPECT_TRUE(PumpUntil([&] { return SentCount(kProbeAdapter) >= 1; }));

@@ -239,13 +239,24 @@ TEST_F(KeptInput, AGreyedMenuItemClickedWhileTheAdapterGoesPicksNothing)
 }
 
 // An enabled Write ESC clicked during a keep-alive probe: the write follows
-// right after it, on the adapter the click was aimed at; when that adapter
-// was replaced under the probe, nothing is written anywhere.
-TEST_F(KeptInput, AClickDuringAKeepAliveProbeActsOnlyOnTheAdapterItWasAimedAt)
+// right after it, on the adapter the click was aimed at, when the probe's
+// answer came on time, after a retry or late. When the probe found the
+// connection gone, or the adapter was replaced under it, nothing is
+// written anywhere, and the device set up afresh holds what it held.
+TEST_F(KeptInput, AClickDuringAKeepAliveProbeActsOnlyOnTheConnectionItWasAimedAt)
 {
-    for (const bool replaced : {false, true}) {
+    enum class Probe { OnTime, LostOnce, Late, NeverAnswered, Replaced };
+    const struct {
+        const char* name;
+        Probe probe;
+    } rows[] = {{"answered on time", Probe::OnTime},
+                {"first answer lost", Probe::LostOnce},
+                {"answer 100 ms late", Probe::Late},
+                {"never answered", Probe::NeverAnswered},
+                {"adapter replaced", Probe::Replaced}};
+    for (const auto& row : rows) {
         for (Route route : {Route::Widget, Route::WindowSystem}) {
-            SCOPED_TRACE(std::string(replaced ? "adapter replaced, " : "adapter stays, ") + Name(route));
+            SCOPED_TRACE(std::string(row.name) + ", " + Name(route));
             window.reset();
             sim::Reset();
             ui.shown.clear();
@@ -258,7 +269,13 @@ TEST_F(KeptInput, AClickDuringAKeepAliveProbeActsOnlyOnTheAdapterItWasAimedAt)
             TfrmInterface& w = *window;
             ASSERT_TRUE(w.btnUpdate->isEnabled());
             const QByteArray image = sim::DeviceImage();
-            if (replaced) sim::UnplugAdapterAfterWrites(1, 1, QStringLiteral("card-road-a"));
+            switch (row.probe) {
+            case Probe::OnTime: break;
+            case Probe::LostOnce: sim::InjectFault({sim::FaultKind::Silence}); break;
+            case Probe::Late: sim::InjectFault({sim::FaultKind::Late, 1, 100}); break;
+            case Probe::NeverAnswered: sim::InjectFault({sim::FaultKind::Silence, 1000000}); break;
+            case Probe::Replaced: sim::UnplugAdapterAfterWrites(1, 1, QStringLiteral("card-road-a")); break;
+            }
             bool enabled = false;
             const AtMoment moment([&] { return InTickProbe() && w.m_connected; },
                                   [&] {
@@ -277,17 +294,21 @@ TEST_F(KeptInput, AClickDuringAKeepAliveProbeActsOnlyOnTheAdapterItWasAimedAt)
                 (r.adapter == 1 ? writesToFirst : writesToOthers) += 1;
             }
             EXPECT_EQ(writesToOthers, 0) << "the click wrote to the adapter plugged in place of its own";
-            if (!replaced) {
+            const QStringList modal = ui.Texts(QStringLiteral("modal"));
+            if (row.probe != Probe::NeverAnswered && row.probe != Probe::Replaced) {
+                EXPECT_TRUE(w.m_connected);
                 EXPECT_GT(writesToFirst, 0) << "the click was lost";
-                ASSERT_FALSE(ui.Texts(QStringLiteral("modal")).isEmpty());
-                EXPECT_EQ(ui.Texts(QStringLiteral("modal")).back(), w.LangText(QStringLiteral("setting_succ"), QString()));
+                ASSERT_FALSE(modal.isEmpty());
+                EXPECT_EQ(modal.back(), w.LangText(QStringLiteral("setting_succ"), QString()));
                 continue;
             }
+            EXPECT_FALSE(w.m_connected);
             EXPECT_EQ(writesToFirst, 0);
-            EXPECT_TRUE(ui.Texts(QStringLiteral("modal")).isEmpty()) << ui.Texts(QStringLiteral("modal")).join('|').toStdString();
-            // The replacement is set up afresh and holds what it held.
+            EXPECT_TRUE(modal.isEmpty()) << modal.join('|').toStdString();
+            // The device there now is set up afresh and holds what it held.
+            sim::ClearFaults();
             EXPECT_TRUE(TickUntil([&] { return w.m_connected && w.m_paramsRead; }));
-            sim::InspectAdapter(2);
+            if (row.probe == Probe::Replaced) sim::InspectAdapter(2);
             EXPECT_EQ(sim::DeviceImage(), image);
             sim::InspectAdapter(0);
             Settle();

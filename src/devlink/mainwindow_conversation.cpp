@@ -33,8 +33,8 @@ TfrmInterface::Conversation::~Conversation()
         return;
     }
     // What waited runs first (EndConversation queues it), the kept input
-    // after it: the hold posts that input as it goes. Input kept for a window
-    // that is closing never reaches it.
+    // after it: the hold queues its judgement of that input as it goes.
+    // Input kept for a window that is closing never reaches it.
     std::unique_ptr<InputHold> hold = std::move(m_window.m_conversationHold);
     m_window.EndConversation();
     if (hold && m_window.m_closeRequested) hold->DropKept();

@@ -158,7 +158,7 @@ bool InputHold::Owned(QObject* receiver) const
     return false;
 }
 
-bool InputHold::CompletesKeptPress(const QObject* receiver, const QEvent* event) const
+const InputHold::KeptEvent* InputHold::KeptPressOf(const QObject* receiver, const QEvent* event) const
 {
     QEvent::Type press;
     if (event->type() == QEvent::MouseButtonRelease)
@@ -166,25 +166,28 @@ bool InputHold::CompletesKeptPress(const QObject* receiver, const QEvent* event)
     else if (event->type() == QEvent::KeyRelease)
         press = QEvent::KeyPress;
     else
-        return false;
-    for (const KeptEvent& k : m_kept)
-        if (k.receiver == receiver && k.event->type() == press) return true;
-    return false;
+        return nullptr;
+    for (auto k = m_kept.rbegin(); k != m_kept.rend(); ++k)
+        if (k->receiver == receiver && k->event->type() == press) return &*k;
+    return nullptr;
 }
 
 bool InputHold::eventFilter(QObject* watched, QEvent* event)
 {
     if (!IsUserInput(event->type()) || !Owned(watched)) return false;
-    const bool completesPress = CompletesKeptPress(watched, event);
-    if (m_mode == Mode::Keep || completesPress) {
-        if (!completesPress && !TakesInput(watched, event)) {
+    const KeptEvent* press = KeptPressOf(watched, event);
+    if (m_mode == Mode::Keep || press) {
+        if (!press && !TakesInput(watched, event)) {
             // Given to a control that could not take it: it takes nothing,
             // now or once the control has come back.
             if (m_dropped++ == 0) LOGLINE(QStringLiteral("Input to a control that takes none dropped while ") + m_doing);
             return true;
         }
         if (m_kept.empty()) LOGLINE(QStringLiteral("Input kept while ") + m_doing);
-        m_kept.push_back({QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone()), m_stamp ? m_stamp() : 0});
+        // A release goes with its press, delivered or dropped with it, so
+        // that no control gets half a click.
+        const uint64_t stamp = press ? press->stamp : m_stamp ? m_stamp() : 0;
+        m_kept.push_back({QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone()), stamp});
         return true;
     }
     if (m_refused++ == 0) LOGLINE(QStringLiteral("Input refused while ") + m_doing);

@@ -56,13 +56,13 @@ protected:
 
 private:
     bool Owned(QObject* receiver) const;
-    bool CompletesKeptPress(const QObject* receiver, const QEvent* event) const;
-
     struct KeptEvent {
         QPointer<QObject> receiver;
         std::unique_ptr<QEvent> event;
         uint64_t stamp = 0;
     };
+    // The kept press that `event` releases; null when it releases none.
+    const KeptEvent* KeptPressOf(const QObject* receiver, const QEvent* event) const;
     static void Deliver(std::vector<KeptEvent>& kept, const WindowStamp& stamp, const QString& doing);
     QPointer<QWidget> m_window;
     QString m_doing;

@@ -317,6 +317,69 @@ TEST_F(KeptInput, AClickDuringAKeepAliveProbeActsOnlyOnTheConnectionItWasAimedAt
     }
 }
 
+// A press kept in a tick's probes whose release comes once the set-up has
+// begun: the set-up changed the window, and press and release are dropped
+// together; the menu item under them is never picked, and no half of the
+// click reaches the menu.
+TEST_F(KeptInput, APressAndItsReleaseAcrossTheSetUpsStartAreDroppedTogether)
+{
+    for (Route route : {Route::Widget, Route::WindowSystem}) {
+        SCOPED_TRACE(Name(route));
+        Fresh(QStringLiteral("card-road-a"));
+        TfrmInterface& w = *window;
+        Activate();
+        QMenuBar* bar = w.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(w.Device1->menuAction()).center());
+        ASSERT_TRUE(w.Device1->isVisible());
+        QAction* item = w.LCDProgramCard1;
+        ASSERT_TRUE(item->isEnabled() && !item->isChecked());
+        const QPoint at = w.Device1->actionGeometry(item).center();
+        // Mouse buttons on the menu from now on, as they reach it.
+        int pressesServed = 0;
+        int releasesServed = 0;
+        struct Counter : QObject {
+            int& presses;
+            int& releases;
+            Counter(int& p, int& r) : presses(p), releases(r) {}
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                presses += e->type() == QEvent::MouseButtonPress;
+                releases += e->type() == QEvent::MouseButtonRelease;
+                return false;
+            }
+        } counter(pressesServed, releasesServed);
+        auto send = [&](QEvent::Type type) {
+            if (route == Route::Widget) {
+                if (type == QEvent::MouseButtonPress) QTest::mousePress(w.Device1, Qt::LeftButton, {}, at);
+                else QTest::mouseRelease(w.Device1, Qt::LeftButton, {}, at);
+                return;
+            }
+            QWindow* handle = w.Device1->windowHandle();
+            ASSERT_NE(handle, nullptr);
+            if (type == QEvent::MouseButtonPress) QTest::mousePress(handle, Qt::LeftButton, {}, at);
+            else QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
+        };
+        const AtMoment press([&] { return InTickProbe() && !w.m_connected; },
+                             [&] {
+                                 w.Device1->installEventFilter(&counter);
+                                 send(QEvent::MouseButtonPress);
+                             });
+        const AtMoment release(
+            [&] { return press.Done() && w.RunningConversationKind() == TfrmInterface::ConversationKind::Read; },
+            [&] { send(QEvent::MouseButtonRelease); });
+        sim::ClearWireLog();
+        Tick();
+        ASSERT_TRUE(press.Done());
+        ASSERT_TRUE(release.Done());
+        Settle();
+        w.Device1->removeEventFilter(&counter);
+        EXPECT_FALSE(item->isChecked()) << "the menu item was picked";
+        EXPECT_EQ(pressesServed, 0);
+        EXPECT_EQ(releasesServed, 0) << "half a click reached the menu";
+        CloseMenus();
+    }
+}
+
 // The handlers that change the device run only while their button is
 // enabled: a clicked signal that reaches a greyed button (replayed onto it)
 // sends nothing.

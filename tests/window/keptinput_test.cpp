@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -257,14 +258,9 @@ TEST_F(KeptInput, AClickDuringAKeepAliveProbeActsOnlyOnTheConnectionItWasAimedAt
     for (const auto& row : rows) {
         for (Route route : {Route::Widget, Route::WindowSystem}) {
             SCOPED_TRACE(std::string(row.name) + ", " + Name(route));
-            window.reset();
-            sim::Reset();
-            ui.shown.clear();
+            Fresh(QStringLiteral("card-road-a"));
+            ASSERT_EQ(sim::PluggedAdapters(), std::vector<int>{1});
             sim::SetHotplugNotices(true);
-            ASSERT_EQ(sim::PlugAdapter(QStringLiteral("card-road-a")), 1);
-            Window().show();
-            window->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
             ASSERT_TRUE(ConnectDevice());
             TfrmInterface& w = *window;
             ASSERT_TRUE(w.btnUpdate->isEnabled());
